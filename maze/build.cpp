@@ -1,0 +1,48 @@
+// One tick of the build: one more wall, or the completion of the maze.
+#include "maze/maze.h"
+#include "maze/walk.h"
+
+namespace {
+
+void completeMaze() {
+    MazeState& s = mazeState;
+    DibImage* image = &frameImage;
+    s.mazePhase = 1;
+    const int32_t left = s.marginX, top = s.marginY;
+    const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
+    // Entrance: the left border beside cell (0, 0).
+    image->drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
+    // Exit: the right border beside the last cell, down to the corner pixel.
+    image->drawLine(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
+    fillDeadEnds(image, &pathMask);
+    image->drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
+    s.walkerStepsLeft = 0;
+    s.walkerDirection = 1;
+    s.walkerX = s.marginX + s.corridorWidth / 2 + 1;
+    s.walkerY = s.marginY + s.corridorWidth / 2 + 1;
+    copyRows(&trailImage, &frameImage, 0, frameImage.height());
+}
+
+}  // namespace
+
+void buildStep() {
+    MazeState& s = mazeState;
+    if (!mazeCanGrow(frameImage)) return;
+    if (s.scanY >= s.marginY + s.mazeHeight - 1) {
+        completeMaze();
+        return;
+    }
+    wallWalk(&frameImage, biasedDirection);
+    // Move the scan to the next unconnected post in raster order. Past the
+    // last one it crosses the white bottom border and stops on the black row
+    // below it, which completes the maze on the next tick.
+    do {
+        s.scanX += s.cellPitch;
+        if (s.scanX >= s.marginX + s.mazeWidth - 1) {
+            s.scanX = s.marginX + s.cellPitch;
+            s.scanY += s.cellPitch;
+        }
+    } while (pixelRed(&frameImage, s.scanX, s.scanY) != 0);
+    s.headX = s.scanX;
+    s.headY = s.scanY;
+}
