@@ -1,0 +1,165 @@
+// Whole maze lives: growth, completion, solution and walk-out, checked
+// against the rules of a perfect maze computed independently here.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "tests/maze/engine_fixture.h"
+
+namespace {
+
+const Rgb black{0, 0, 0}, white{255, 255, 255};
+
+struct Geometry {
+    int32_t corridor, pitch, marginX, marginY, mazeWidth, mazeHeight, columns, rows;
+    static Geometry now() {
+        const MazeState& s = mazeState;
+        return {s.corridorWidth, s.cellPitch, s.marginX, s.marginY, s.mazeWidth, s.mazeHeight,
+                s.columns, s.rows};
+    }
+    int32_t centreX(int32_t i) const { return marginX + i * pitch + pitch / 2; }
+    int32_t centreY(int32_t j) const { return marginY + j * pitch + pitch / 2; }
+};
+
+using Cell = std::pair<int32_t, int32_t>;
+
+// Cells joined through open wall midpoints; the maze is perfect when this
+// graph is a spanning tree. Returns the cells of the path from (0, 0) to the
+// last cell, in order.
+std::vector<Cell> checkPerfectAndSolve(const Geometry& g) {
+    const int32_t h = g.pitch / 2;
+    int32_t cells = g.columns * g.rows;
+    std::vector<std::vector<int32_t>> next(static_cast<size_t>(cells));
+    int32_t openings = 0;
+    for (int32_t j = 0; j < g.rows; ++j)
+        for (int32_t i = 0; i < g.columns; ++i) {
+            int32_t id = j * g.columns + i;
+            if (i + 1 < g.columns && pixelAt(frameImage, g.centreX(i) + h, g.centreY(j)) == black) {
+                next[size_t(id)].push_back(id + 1);
+                next[size_t(id + 1)].push_back(id);
+                ++openings;
+            }
+            if (j + 1 < g.rows && pixelAt(frameImage, g.centreX(i), g.centreY(j) + h) == black) {
+                next[size_t(id)].push_back(id + g.columns);
+                next[size_t(id + g.columns)].push_back(id);
+                ++openings;
+            }
+        }
+    EXPECT_EQ(openings, cells - 1) << "a perfect maze has one opening fewer than cells";
+    std::vector<int32_t> from(static_cast<size_t>(cells), -2);
+    std::vector<int32_t> stack{0};
+    from[0] = -1;
+    while (!stack.empty()) {
+        int32_t c = stack.back();
+        stack.pop_back();
+        for (int32_t n : next[size_t(c)])
+            if (from[size_t(n)] == -2) {
+                from[size_t(n)] = c;
+                stack.push_back(n);
+            }
+    }
+    for (int32_t c = 0; c < cells; ++c) EXPECT_NE(from[size_t(c)], -2) << "cell " << c << " unreachable";
+    std::vector<Cell> path;
+    for (int32_t c = cells - 1; c >= 0; c = from[size_t(c)]) path.insert(path.begin(), {c % g.columns, c / g.columns});
+    return path;
+}
+
+struct LifeCase {
+    int32_t width, height;
+    int16_t mode;
+    uint32_t seed;
+};
+
+class MazeLife : public ::testing::TestWithParam<LifeCase> {
+protected:
+    void TearDown() override { stopEngine(); }
+};
+
+TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
+    const LifeCase& c = GetParam();
+    startEngine(c.width, c.height, c.mode, c.seed);
+    Geometry g = Geometry::now();
+    ASSERT_GT(g.columns, 0);
+    ASSERT_FALSE(hasRedPixel(frameImage));
+    std::set<Cell> onPath;
+    int64_t ticks = 0;
+    bool completed = false;
+    for (;;) {
+        ASSERT_LT(++ticks, 3000000) << "maze life did not end";
+        const int32_t phaseBefore = mazeState.mazePhase;
+        const int32_t presentedBefore = lastPresented.calls;
+        mazeTick(nullptr);
+        ASSERT_EQ(lastPresented.calls, presentedBefore + 1);
+        ASSERT_EQ(lastPresented.bits, frameImage.pixels());
+        ASSERT_FALSE(hasRedPixel(frameImage)) << "tick " << ticks;
+        if (phaseBefore != 1 && mazeState.mazePhase == 1) {
+            completed = true;
+            const int32_t left = g.marginX, top = g.marginY;
+            const int32_t right = left + g.mazeWidth - 1, bottom = top + g.mazeHeight - 1;
+            // Every interior post is wall once the build is complete.
+            for (int32_t j = 1; j < g.rows; ++j)
+                for (int32_t i = 1; i < g.columns; ++i)
+                    ASSERT_EQ(pixelAt(frameImage, left + i * g.pitch, top + j * g.pitch), white);
+            // Entrance closed again, exit open down to the corner pixel.
+            for (int32_t y = top; y <= bottom; ++y) EXPECT_EQ(pixelAt(frameImage, left, y), white);
+            for (int32_t y = top; y <= bottom; ++y)
+                EXPECT_EQ(pixelAt(frameImage, right, y), y >= bottom - g.corridor ? black : white)
+                    << "right border y " << y;
+            std::vector<Cell> path = checkPerfectAndSolve(g);
+            onPath.insert(path.begin(), path.end());
+            // The mask leaves open exactly the midpoints between path cells,
+            // the entrance and the exit.
+            std::set<std::pair<int32_t, int32_t>> openMidpoints;
+            for (size_t k = 0; k + 1 < path.size(); ++k)
+                openMidpoints.insert({(g.centreX(path[k].first) + g.centreX(path[k + 1].first)) / 2,
+                                      (g.centreY(path[k].second) + g.centreY(path[k + 1].second)) / 2});
+            const int32_t h = g.pitch / 2;
+            openMidpoints.insert({g.centreX(0) - h, g.centreY(0)});
+            openMidpoints.insert({g.centreX(g.columns - 1) + h, g.centreY(g.rows - 1)});
+            for (int32_t j = 0; j < g.rows; ++j)
+                for (int32_t i = 0; i < g.columns; ++i) {
+                    const int32_t probes[4][2] = {{g.centreX(i) - h, g.centreY(j)},
+                                                  {g.centreX(i) + h, g.centreY(j)},
+                                                  {g.centreX(i), g.centreY(j) - h},
+                                                  {g.centreX(i), g.centreY(j) + h}};
+                    for (const auto& p : probes)
+                        ASSERT_EQ(pathMask.testBit(p[0], p[1]), openMidpoints.count({p[0], p[1]}) ? 0 : 1)
+                            << "midpoint " << p[0] << "," << p[1];
+                }
+            EXPECT_TRUE(imagesEqual(trailImage, frameImage));
+            EXPECT_EQ(mazeState.walkerX, g.centreX(0));
+            EXPECT_EQ(mazeState.walkerY, g.centreY(0));
+            continue;
+        }
+        if (phaseBefore == 1 && mazeState.mazePhase == 1) {
+            // The walker only ever stands in cells of the solution.
+            const int32_t wx = mazeState.walkerX - g.marginX - 1, wy = mazeState.walkerY - g.marginY - 1;
+            if (wx >= 0 && wy >= 0 && wx < g.columns * g.pitch && wy < g.rows * g.pitch &&
+                wx % g.pitch != g.pitch - 1 && wy % g.pitch != g.pitch - 1) {
+                ASSERT_TRUE(onPath.count({wx / g.pitch, wy / g.pitch}))
+                    << "walker off the path at " << mazeState.walkerX << "," << mazeState.walkerY;
+            }
+        }
+        if (phaseBefore == 1 && mazeState.mazePhase != 1) {
+            // Restart: the walker has left through the exit, on the last row.
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(mazeState.walkerY, g.centreY(g.rows - 1));
+            EXPECT_EQ(mazeState.walkerX, g.marginX + g.mazeWidth + 2);
+            EXPECT_EQ(pathMask.buffer(), nullptr);
+            Geometry fresh = Geometry::now();
+            EXPECT_EQ(pixelAt(frameImage, fresh.marginX, fresh.marginY), white);
+            EXPECT_EQ(mazeState.mazePhase, 0);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MazeLife,
+                         ::testing::Values(LifeCase{64, 48, 2, 1}, LifeCase{160, 120, 2, 7},
+                                           LifeCase{152, 112, 1, 3}, LifeCase{200, 150, 1, 5},
+                                           LifeCase{320, 240, 2, 11}, LifeCase{97, 203, 2, 42},
+                                           LifeCase{300, 100, 1, 99}));
+
+}  // namespace
