@@ -94,7 +94,9 @@ TEST_F(Tick, StartMazeLeavesOnlyBorderAndSeedWallsOnTheLattice) {
                     EXPECT_EQ(s.scanY, y);
                 }
             }
-        if (!found) EXPECT_GE(s.scanY, s.marginY + s.mazeHeight - 1);
+        if (!found) {
+            EXPECT_GE(s.scanY, s.marginY + s.mazeHeight - 1);
+        }
         EXPECT_EQ(s.headX, s.scanX);
         EXPECT_EQ(s.headY, s.scanY);
         stopEngine();

@@ -1,0 +1,76 @@
+// The engine against the first, literal engine: the same arguments must give
+// the same frame after every tick, through whole maze lives and restarts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "maze/literal/literal_engine.h"
+#include "tests/maze/engine_fixture.h"
+
+namespace {
+
+uint64_t frameHash() {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const uint8_t* p = frameImage.pixels();
+    const size_t bytes = size_t(frameImage.rowBytes()) * size_t(frameImage.height());
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+struct Trace {
+    std::vector<uint64_t> hashes;
+    std::vector<int32_t> phases;
+};
+
+struct RunCase {
+    int32_t width, height;
+    int16_t mode;
+    uint32_t seed;
+    int ticks;
+};
+
+Trace run(const RunCase& c, bool useLiteral) {
+    Trace t;
+    startEngine(c.width, c.height, c.mode, c.seed);
+    if (useLiteral) {
+        // startEngine ran the engine's startMaze: begin again literally.
+        setRandomState(c.seed);
+        literal::startMaze(&frameImage);
+    }
+    t.hashes.push_back(frameHash());
+    t.phases.push_back(mazeState.mazePhase);
+    for (int i = 0; i < c.ticks; ++i) {
+        if (useLiteral)
+            literal::mazeTick(nullptr);
+        else
+            mazeTick(nullptr);
+        t.hashes.push_back(frameHash());
+        t.phases.push_back(mazeState.mazePhase);
+    }
+    stopEngine();
+    return t;
+}
+
+class SameFrames : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(SameFrames, AsTheLiteralEngine) {
+    const RunCase& c = GetParam();
+    Trace expected = run(c, true);
+    Trace actual = run(c, false);
+    int restarts = 0;
+    for (size_t i = 0; i < expected.hashes.size(); ++i) {
+        ASSERT_EQ(actual.phases[i], expected.phases[i]) << "tick " << i;
+        ASSERT_EQ(actual.hashes[i], expected.hashes[i]) << "tick " << i;
+        if (i > 0 && expected.phases[i - 1] == 1 && expected.phases[i] == 0) ++restarts;
+    }
+    EXPECT_GE(restarts, 1) << "the run should pass through a restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SameFrames,
+    ::testing::Values(RunCase{64, 48, 2, 1, 1500}, RunCase{152, 112, 1, 3, 2500},
+                      RunCase{160, 120, 2, 8, 2500}, RunCase{97, 203, 2, 42, 3000},
+                      RunCase{300, 100, 1, 99, 3000}, RunCase{240, 180, 2, 1234567, 3000},
+                      RunCase{133, 71, 1, 4000000000u, 3000}));
+
+}  // namespace
