@@ -1,6 +1,6 @@
 // One tick of the build: one more wall, or the completion of the maze.
+#include "maze/lattice.h"
 #include "maze/maze.h"
-#include "maze/walk.h"
 
 namespace {
 
@@ -14,25 +14,31 @@ void completeMaze() {
     image->drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
     // Exit: the right border beside the last cell, down to the corner pixel.
     image->drawLine(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
-    fillDeadEnds(image, &pathMask);
+    // Solve with the entrance open. The walls are known from the lattice
+    // record, so they are marked from it instead of read back pixel by pixel.
+    if (pathMask.allocate(image->width(), image->height())) {
+        lattice::markWalls(&pathMask);
+        fillMarkedDeadEnds(&pathMask);
+    }
     image->drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
     s.walkerStepsLeft = 0;
     s.walkerDirection = 1;
     s.walkerX = s.marginX + s.corridorWidth / 2 + 1;
     s.walkerY = s.marginY + s.corridorWidth / 2 + 1;
     copyRows(&trailImage, &frameImage, 0, frameImage.height());
+    forgetGlow();
 }
 
 }  // namespace
 
 void buildStep() {
     MazeState& s = mazeState;
-    if (!mazeCanGrow(frameImage)) return;
+    if (!mazeCanGrow(frameImage) || !lattice::valid) return;
     if (s.scanY >= s.marginY + s.mazeHeight - 1) {
         completeMaze();
         return;
     }
-    wallWalk(&frameImage, biasedDirection);
+    growBiasedWall(&frameImage);
     // Move the scan to the next unconnected post in raster order. Past the
     // last one it crosses the white bottom border and stops on the black row
     // below it, which completes the maze on the next tick.
@@ -42,7 +48,7 @@ void buildStep() {
             s.scanX = s.marginX + s.cellPitch;
             s.scanY += s.cellPitch;
         }
-    } while (pixelRed(&frameImage, s.scanX, s.scanY) != 0);
+    } while (lattice::red(&frameImage, s.scanX, s.scanY) != 0);
     s.headX = s.scanX;
     s.headY = s.scanY;
 }

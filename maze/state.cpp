@@ -1,6 +1,7 @@
 // The engine's shared state, its random numbers and the layout of a maze.
 #include <ctime>
 
+#include "maze/lattice.h"
 #include "maze/maze.h"
 
 MazeState mazeState;
@@ -8,23 +9,17 @@ DibImage frameImage;
 DibImage trailImage;
 BitPlane pathMask;
 int16_t saverMode;
+uint32_t randomGeneratorState;
 
-namespace {
-uint32_t generatorState;
-}
-
-double unitRandom() {
-    generatorState = generatorState * 214013u + 2531011u;
-    return double((generatorState >> 16) & 0x7FFF) / 32768.0;
-}
+double unitRandom() { return double(nextRandomValue(randomGeneratorState)) / 32768.0; }
 
 int32_t pickRandom(int32_t choices) { return int32_t(unitRandom() * choices); }
 
-void seedRandom() { generatorState = uint32_t(std::time(nullptr)); }
+void seedRandom() { randomGeneratorState = uint32_t(std::time(nullptr)); }
 
-void setRandomState(uint32_t state) { generatorState = state; }
+void setRandomState(uint32_t state) { randomGeneratorState = state; }
 
-uint32_t randomState() { return generatorState; }
+uint32_t randomState() { return randomGeneratorState; }
 
 void layoutMaze() {
     MazeState& s = mazeState;

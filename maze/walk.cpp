@@ -1,80 +1,145 @@
 // Starting a maze and growing walls by wall walks.
+//
+// The walk under way never touches the image: its posts are recorded in the
+// lattice record, where every candidate and trap test reads one byte, and a
+// walk that traps itself is erased by clearing just its own posts. Only a
+// committed walk is drawn, white, one line per segment. The frame after each
+// walk is exactly the one that drawing the walk red and recolouring it gives.
+#include "maze/lattice.h"
 #include "maze/maze.h"
-#include "maze/walk.h"
+
+namespace lattice {
+
+std::vector<uint8_t> posts;
+int32_t across;
+bool valid;
+
+namespace {
+// Steps of the walk under way, each (post index << 2) | direction code.
+std::vector<int32_t> steps;
+}  // namespace
+
+void reset() {
+    const MazeState& s = mazeState;
+    across = s.columns + 1;
+    posts.assign(size_t(across) * size_t(s.rows + 1), postEmpty);
+    // A walk visits each interior post at most once before it commits or
+    // is erased, plus the step onto the wall it joins.
+    steps.resize(size_t(s.columns) * size_t(s.rows) + 1);
+    for (int32_t i = 0; i <= s.columns; ++i) {
+        const uint8_t right = i < s.columns ? wallRight : 0;
+        posts[size_t(i)] = postWall | right;
+        posts[size_t(s.rows) * size_t(across) + size_t(i)] = postWall | right;
+    }
+    for (int32_t j = 0; j <= s.rows; ++j) {
+        const uint8_t down = j < s.rows ? wallDown : 0;
+        posts[size_t(j) * size_t(across)] |= postWall | down;
+        posts[size_t(j) * size_t(across) + size_t(s.columns)] |= postWall | down;
+    }
+    valid = true;
+}
+
+int32_t red(const DibImage* image, int32_t x, int32_t y) {
+    const MazeState& s = mazeState;
+    const int32_t dx = x - s.marginX, dy = y - s.marginY;
+    if (valid && dx >= 0 && dy >= 0 && dx % s.cellPitch == 0 && dy % s.cellPitch == 0 &&
+        dx / s.cellPitch <= s.columns && dy / s.cellPitch <= s.rows) {
+        const uint8_t colour =
+            posts[size_t(dy / s.cellPitch) * size_t(across) + size_t(dx / s.cellPitch)] & postColourMask;
+        return colour == postEmpty ? 0 : 255;
+    }
+    int32_t r = 0, g = 0, b = 0;
+    image->pixelRgb(x, y, r, g, b);
+    return r;
+}
 
 namespace {
 
-struct Rgb {
-    int32_t red, green, blue;
+inline int32_t postX(int32_t index) { return mazeState.marginX + (index % across) * mazeState.cellPitch; }
+inline int32_t postY(int32_t index) { return mazeState.marginY + (index / across) * mazeState.cellPitch; }
+
+// Draws the committed walk white and records its posts and walls.
+void commit(DibImage* image, int32_t stepCount, const int32_t offsets[4]) {
+    uint8_t* post = posts.data();
+    for (int32_t k = 0; k < stepCount; ++k) {
+        const int32_t from = steps[size_t(k)] >> 2, code = steps[size_t(k)] & 3;
+        const int32_t to = from + offsets[code];
+        post[from] = uint8_t((post[from] & ~postColourMask) | postWall);
+        switch (code) {
+            case 0: post[from] |= wallRight; break;
+            case 1: post[to] |= wallRight; break;
+            case 2: post[from] |= wallDown; break;
+            default: post[to] |= wallDown; break;
+        }
+        image->drawLine(postX(from), postY(from), postX(to), postY(to), 255, 255, 255);
+    }
+}
+
+// Direction rules, drawing from a local copy of the generator state: 0 right,
+// 1 left, 2 down, 3 up. A pick among four is the value's top two bits.
+struct UniformRule {
+    static inline int32_t draw(uint32_t& state) { return int32_t(nextRandomValue(state) >> 13); }
+};
+struct BiasedRule {
+    // unitRandom() >= 0.9 exactly when the 15-bit value is at least 29492.
+    static inline int32_t draw(uint32_t& state) {
+        const bool biased = nextRandomValue(state) >= 29492;
+        const int32_t k = int32_t(nextRandomValue(state) >> 13);
+        return biased && k == 1 ? 0 : k;
+    }
 };
 
-// Reads outside the image, or from an image without a 24-bit store, yield
-// black.
-Rgb readPixel(const DibImage* image, int32_t x, int32_t y) {
-    Rgb c{0, 0, 0};
-    image->pixelRgb(x, y, c.red, c.green, c.blue);
-    return c;
-}
-
-bool isRed(const Rgb& c) { return c.red == 255 && c.green == 0 && c.blue == 0; }
-bool isWall(const Rgb& c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
-bool isEmpty(const Rgb& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
-
-// Direction codes: 0 right, 1 left, 2 down, 3 up.
-void directionOffset(int32_t code, int32_t pitch, int32_t& dx, int32_t& dy) {
-    dx = code == 0 ? pitch : (code == 1 ? -pitch : 0);
-    dy = code == 2 ? pitch : (code == 3 ? -pitch : 0);
-}
-
-}  // namespace
-
-int32_t uniformDirection() { return pickRandom(4); }
-
-int32_t biasedDirection() {
-    bool biased = unitRandom() >= 0.9;
-    int32_t k = pickRandom(4);
-    if (biased && k == 1) k = 0;
-    return k;
-}
-
-void wallWalk(DibImage* image, int32_t (*chooseDirection)()) {
+template <typename Rule>
+void growWall(DibImage* image) {
     MazeState& s = mazeState;
-    const int32_t pitch = s.cellPitch;
+    const int32_t offsets[4] = {1, -1, across, -across};
+    uint8_t* post = posts.data();
+    int32_t* walk = steps.data();
+    const int32_t start = ((s.scanY - s.marginY) / s.cellPitch) * across + (s.scanX - s.marginX) / s.cellPitch;
+    int32_t head = ((s.headY - s.marginY) / s.cellPitch) * across + (s.headX - s.marginX) / s.cellPitch;
+    int32_t count = 0;
+    uint32_t state = randomGeneratorState;
     for (;;) {
-        // Trap test: a head whose four neighbours are all its own walk can go
-        // nowhere; erase the walk and start again from the start post.
-        if (isRed(readPixel(image, s.headX + pitch, s.headY)) &&
-            isRed(readPixel(image, s.headX - pitch, s.headY)) &&
-            isRed(readPixel(image, s.headX, s.headY - pitch)) &&
-            isRed(readPixel(image, s.headX, s.headY + pitch))) {
-            replaceColor(image, 0, 0, 0, 255, 0, 0);
-            s.headX = s.scanX;
-            s.headY = s.scanY;
+        // A head whose four neighbours all belong to the walk is walled in:
+        // erase the walk and go on from the start post.
+        if (post[head + 1] == postWalk && post[head - 1] == postWalk &&
+            post[head - across] == postWalk && post[head + across] == postWalk) {
+            for (int32_t k = 0; k < count; ++k) post[walk[k] >> 2] = postEmpty;
+            post[head] = postEmpty;
+            count = 0;
+            head = start;
         }
         for (;;) {
-            int32_t dx, dy;
-            directionOffset(chooseDirection(), pitch, dx, dy);
-            const int32_t px = s.headX + dx, py = s.headY + dy;
-            Rgb candidate = readPixel(image, px, py);
-            if (isEmpty(candidate)) {
-                image->drawLine(s.headX, s.headY, px, py, 255, 0, 0);
-                s.headX = px;
-                s.headY = py;
+            const int32_t code = Rule::draw(state);
+            const int32_t candidate = head + offsets[code];
+            const uint8_t colour = post[candidate] & postColourMask;
+            if (colour == postWalk) continue;
+            walk[count++] = (head << 2) | code;
+            if (colour == postEmpty) {
+                post[head] = postWalk;  // the first step marks the start post
+                post[candidate] = postWalk;
+                head = candidate;
                 break;
             }
-            if (isWall(candidate)) {
-                image->drawLine(s.headX, s.headY, px, py, 255, 0, 0);
-                replaceColor(image, 255, 255, 255, 255, 0, 0);
-                return;
-            }
-            // The walk's own red, or any other colour: draw again.
+            randomGeneratorState = state;
+            commit(image, count, offsets);
+            s.headX = postX(head);
+            s.headY = postY(head);
+            return;
         }
     }
 }
 
+}  // namespace
+}  // namespace lattice
+
+void growUniformWall(DibImage* image) { lattice::growWall<lattice::UniformRule>(image); }
+void growBiasedWall(DibImage* image) { lattice::growWall<lattice::BiasedRule>(image); }
+
 void startMaze(DibImage* image) {
     MazeState& s = mazeState;
     s.mazePhase = 0;
+    lattice::valid = false;
     image->fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
     layoutMaze();
     if (!mazeCanGrow(*image)) {
@@ -90,20 +155,21 @@ void startMaze(DibImage* image) {
     image->drawLine(left, bottom, right, bottom, 255, 255, 255);
     image->drawLine(left, top, left, bottom, 255, 255, 255);
     image->drawLine(right, top, right, bottom, 255, 255, 255);
+    lattice::reset();
 
     for (int attempt = 0; attempt < 15; ++attempt) {
         const int32_t x = s.marginX + s.cellPitch * pickRandom(s.columns);
         const int32_t y = s.marginY + s.cellPitch * pickRandom(s.rows);
         s.scanX = s.headX = x;
         s.scanY = s.headY = y;
-        if (readPixel(image, x, y).red != 0) continue;
-        wallWalk(image, uniformDirection);
+        if (lattice::red(image, x, y) != 0) continue;
+        growUniformWall(image);
     }
 
     s.scanX = s.marginX + s.cellPitch;
     s.scanY = s.marginY + s.cellPitch;
     for (;;) {
-        if (readPixel(image, s.scanX, s.scanY).red == 0) break;
+        if (lattice::red(image, s.scanX, s.scanY) == 0) break;
         s.scanX += s.cellPitch;
         if (s.scanX >= s.marginX + s.mazeWidth - 1) {
             s.scanX = s.marginX + s.cellPitch;
@@ -113,8 +179,4 @@ void startMaze(DibImage* image) {
     }
     s.headX = s.scanX;
     s.headY = s.scanY;
-}
-
-int32_t pixelRed(const DibImage* image, int32_t x, int32_t y) {
-    return readPixel(image, x, y).red;
 }

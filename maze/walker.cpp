@@ -1,14 +1,55 @@
 // The walker: follows the solution one pixel per tick with a cyan trail and
 // a glow, and starts a new maze once it has left through the exit.
+//
+// The frame is the trail image plus this tick's glow. Instead of copying the
+// whole trail image every tick, only the square that the previous glow
+// covered is copied back (it also holds this tick's trail pixel, one pixel
+// from the previous centre); the rest of the frame already equals the trail.
+#include <algorithm>
+#include <cstring>
+
+#include "maze/lattice.h"
 #include "maze/maze.h"
+
+namespace {
+
+const int32_t glowRadius = 10;  // the largest glow disc
+bool glowDrawn = false;
+int32_t glowX = 0, glowY = 0;
+
+// Copies the square of the given half-size around (x, y) from the trail image
+// into the frame, clipped, when the two images are alike as copyRows needs.
+void restoreSquare(int32_t x, int32_t y, int32_t half) {
+    if (frameImage.width() != trailImage.width() ||
+        frameImage.bitsPerPixel() != trailImage.bitsPerPixel() || frameImage.bitsPerPixel() != 24)
+        return;
+    const int64_t left = std::max<int64_t>(int64_t(x) - half, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + half, frameImage.width() - 1);
+    if (left > right) return;
+    const int64_t top = std::max<int64_t>(int64_t(y) - half, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + half, frameImage.height() - 1);
+    for (int64_t row = top; row <= bottom; ++row) {
+        uint8_t* to = frameImage.rowPointer(int32_t(row));
+        const uint8_t* from = trailImage.rowPointer(int32_t(row));
+        if (to && from) std::memcpy(to + 3 * left, from + 3 * left, size_t(3 * (right - left + 1)));
+    }
+}
+
+}  // namespace
+
+void forgetGlow() { glowDrawn = false; }
 
 void stepWalker() {
     MazeState& s = mazeState;
     trailImage.setPixel(s.walkerX, s.walkerY, 0, 255, 255);
-    copyRows(&frameImage, &trailImage, 0, frameImage.height());
+    if (glowDrawn) restoreSquare(glowX, glowY, glowRadius);
+    restoreSquare(s.walkerX, s.walkerY, 0);
     frameImage.addDisc(s.walkerX, s.walkerY, 2, 64, 64, 64);
     frameImage.addDisc(s.walkerX, s.walkerY, 4, 64, 64, 64);
-    frameImage.addDisc(s.walkerX, s.walkerY, 10, 16, 64, 64);
+    frameImage.addDisc(s.walkerX, s.walkerY, glowRadius, 16, 64, 64);
+    glowDrawn = true;
+    glowX = s.walkerX;
+    glowY = s.walkerY;
 
     const int32_t d = s.corridorWidth / 2 + 1;
     if (s.walkerStepsLeft != 0) {
@@ -21,8 +62,11 @@ void stepWalker() {
             default: break;
         }
     } else {
+        // Probe right, down, left; up is taken, untested, when all three are
+        // closed. The chosen midpoint is closed behind the walker.
         s.walkerStepsLeft = s.cellPitch;
-        int32_t probeX, probeY;
+        int32_t probeX = s.walkerX, probeY = s.walkerY - d;
+        s.walkerDirection = 4;
         if (pathMask.testBit(s.walkerX + d, s.walkerY) == 0) {
             s.walkerDirection = 1;
             probeX = s.walkerX + d;
@@ -35,10 +79,6 @@ void stepWalker() {
             s.walkerDirection = 3;
             probeX = s.walkerX - d;
             probeY = s.walkerY;
-        } else {
-            s.walkerDirection = 4;
-            probeX = s.walkerX;
-            probeY = s.walkerY - d;
         }
         pathMask.setBit(probeX, probeY, 1);
     }

@@ -27,6 +27,7 @@ struct RunCase {
     int16_t mode;
     uint32_t seed;
     int ticks;
+    bool throughRestart;
 };
 
 Trace run(const RunCase& c, bool useLiteral) {
@@ -63,14 +64,17 @@ TEST_P(SameFrames, AsTheLiteralEngine) {
         ASSERT_EQ(actual.hashes[i], expected.hashes[i]) << "tick " << i;
         if (i > 0 && expected.phases[i - 1] == 1 && expected.phases[i] == 0) ++restarts;
     }
-    EXPECT_GE(restarts, 1) << "the run should pass through a restart";
+    if (c.throughRestart) {
+        EXPECT_GE(restarts, 1) << "the run should pass through a restart";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SameFrames,
-    ::testing::Values(RunCase{64, 48, 2, 1, 1500}, RunCase{152, 112, 1, 3, 2500},
-                      RunCase{160, 120, 2, 8, 2500}, RunCase{97, 203, 2, 42, 3000},
-                      RunCase{300, 100, 1, 99, 3000}, RunCase{240, 180, 2, 1234567, 3000},
-                      RunCase{133, 71, 1, 4000000000u, 3000}));
+    ::testing::Values(RunCase{64, 48, 2, 1, 1500, true}, RunCase{152, 112, 1, 3, 2500, true},
+                      RunCase{160, 120, 2, 8, 2500, true}, RunCase{97, 203, 2, 42, 3000, true},
+                      RunCase{300, 100, 1, 99, 3000, true}, RunCase{240, 180, 2, 1234567, 3000, true},
+                      RunCase{133, 71, 1, 4000000000u, 3000, true}, RunCase{640, 480, 2, 3, 600, false},
+                      RunCase{1024, 768, 2, 2, 400, false}));
 
 }  // namespace
