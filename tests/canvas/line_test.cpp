@@ -1,0 +1,299 @@
+// LineStepper sequences and drawLine against independent references: a
+// literal 64-bit stepper for lines of moderate length, and the stepper's
+// closed form for lines whose ends lie billions of pixels apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "canvas/dibimage.h"
+#include "image_check.h"
+
+namespace {
+
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+struct StepperCase {
+    int32_t x0, y0, x1, y1;
+    Points points;
+};
+
+class Stepper : public ::testing::TestWithParam<StepperCase> {};
+
+TEST_P(Stepper, HandsOutThePointsThenStaysExhausted) {
+    const StepperCase& c = GetParam();
+    LineStepper line;
+    line.start(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(line.error, 0);
+    EXPECT_EQ(line.emitted, 0);
+    EXPECT_EQ(line.pointCount, int64_t(c.points.size()));
+    Points got;
+    int32_t x = 0, y = 0;
+    while (got.size() <= c.points.size() && line.next(x, y)) got.emplace_back(x, y);
+    EXPECT_EQ(got, c.points);
+    for (int i = 0; i < 3; ++i) {
+        x = -7;
+        y = -7;
+        EXPECT_EQ(line.next(x, y), 0);
+        EXPECT_EQ(x, -7);
+        EXPECT_EQ(y, -7);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Stepper,
+    ::testing::Values(
+        // The minor coordinate steps as late as possible.
+        StepperCase{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
+        StepperCase{0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        StepperCase{3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 1}, {0, 0}}},
+        StepperCase{0, 0, -3, -2, {{0, 0}, {-1, 0}, {-2, -1}, {-3, -2}}},
+        StepperCase{0, 0, 1, 3, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},
+        StepperCase{4, 4, 4, 4, {{4, 4}}},
+        StepperCase{2, 0, 2, 4, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+        StepperCase{0, 0, -3, 0, {{0, 0}, {-1, 0}, {-2, 0}, {-3, 0}}},
+        StepperCase{-2, -2, 2, 2, {{-2, -2}, {-1, -1}, {0, 0}, {1, 1}, {2, 2}}},
+        StepperCase{0, 0, 2, -2, {{0, 0}, {1, -1}, {2, -2}}}));
+
+TEST(Stepper, DirectionAndMajorAxis) {
+    struct Case {
+        int32_t x0, y0, x1, y1;
+        int32_t yMajor, stepX, stepY;
+    };
+    const Case cases[] = {{0, 0, 3, 1, 0, 1, 1},   {0, 0, 1, 3, 1, 1, 1},  {5, 5, 2, 2, 1, -1, -1},
+                          {0, 0, -4, 1, 0, -1, 1}, {0, 0, 0, -4, 1, 0, -1}, {7, 7, 7, 7, 1, 0, 0}};
+    for (const Case& c : cases) {
+        LineStepper line;
+        line.start(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(line.yMajor, c.yMajor) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+        EXPECT_EQ(line.stepX, c.stepX);
+        EXPECT_EQ(line.stepY, c.stepY);
+    }
+}
+
+TEST(Stepper, ExtremeEndsStepWithoutOverflow) {
+    struct Case {
+        int32_t x0, y0, x1, y1;
+        Points firstThree;
+    };
+    const Case cases[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX,
+         {{INT_MIN, INT_MIN}, {INT_MIN + 1, INT_MIN + 1}, {INT_MIN + 2, INT_MIN + 2}}},
+        {INT_MAX, 0, INT_MIN, 1, {{INT_MAX, 0}, {INT_MAX - 1, 0}, {INT_MAX - 2, 0}}},
+        {3, INT_MAX, 3, INT_MIN, {{3, INT_MAX}, {3, INT_MAX - 1}, {3, INT_MAX - 2}}},
+    };
+    for (const Case& c : cases) {
+        LineStepper line;
+        line.start(c.x0, c.y0, c.x1, c.y1);
+        Points got;
+        int32_t x, y;
+        for (int i = 0; i < 3 && line.next(x, y); ++i) got.emplace_back(x, y);
+        EXPECT_EQ(got, c.firstThree);
+    }
+}
+
+// --- references -------------------------------------------------------------
+
+// The stepping rule followed literally in 64-bit arithmetic, point by point.
+template <class Visit>
+void forEachLiteralPoint(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit visit) {
+    const int64_t spanX = x1 > x0 ? x1 - x0 : x0 - x1, spanY = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int64_t stepX = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, stepY = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+    const bool yMajor = !(spanX > spanY);
+    const int64_t count = (yMajor ? spanY : spanX) + 1;
+    int64_t x = x0, y = y0, error = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        visit(x, y);
+        if (!yMajor) {
+            x += stepX;
+            error += spanY;
+            if (error >= spanX) {
+                error -= spanX;
+                y += stepY;
+            }
+        } else {
+            y += stepY;
+            error += spanX;
+            if (error >= spanY) {
+                error -= spanY;
+                x += stepX;
+            }
+        }
+    }
+}
+
+// Same points by closed form, visiting only the major coordinates inside
+// [0, majorLimit): after k steps the error has taken the minor coordinate
+// floor(k * minorSpan / majorSpan) steps further. Spans are below 2^32, so
+// the product fits in 64 unsigned bits.
+template <class Visit>
+void forEachExactPoint(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t width,
+                       int64_t height, Visit visit) {
+    const int64_t spanX = x1 > x0 ? x1 - x0 : x0 - x1, spanY = y1 > y0 ? y1 - y0 : y0 - y1;
+    const bool yMajor = !(spanX > spanY);
+    const int64_t a0 = yMajor ? y0 : x0, a1 = yMajor ? y1 : x1;  // major axis
+    const int64_t b0 = yMajor ? x0 : y0, b1 = yMajor ? x1 : y1;  // minor axis
+    const uint64_t major = uint64_t(yMajor ? spanY : spanX), minor = uint64_t(yMajor ? spanX : spanY);
+    const int64_t limit = yMajor ? height : width;
+    for (int64_t a = 0; a < limit; ++a) {
+        if (a < std::min(a0, a1) || a > std::max(a0, a1)) continue;
+        const uint64_t k = uint64_t(a > a0 ? a - a0 : a0 - a);
+        const int64_t moved = major == 0 ? 0 : int64_t(k * minor / major);
+        const int64_t b = b1 >= b0 ? b0 + moved : b0 - moved;
+        if (yMajor)
+            visit(b, a);
+        else
+            visit(a, b);
+    }
+}
+
+class LineDrawing : public ::testing::Test {
+protected:
+    static constexpr int32_t w = 41, h = 29;  // 124-byte rows, one padding byte
+
+    void SetUp() override { ASSERT_EQ(image.create(w, h, 24), 1); }
+
+    void clear() {
+        std::fill(image.pixels(), image.pixels() + size_t(h) * image.rowBytes(), uint8_t(0));
+        markPadding(image, 0xEE);
+    }
+
+    // Draws the line in white on black and compares with the expected mask.
+    ::testing::AssertionResult drawsExactly(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                            const std::vector<bool>& expected) {
+        clear();
+        image.drawLine(x0, y0, x1, y1, 255, 255, 255);
+        auto result = imageMatches(
+            image,
+            [&](int32_t x, int32_t y) {
+                return expected[size_t(y * w + x)] ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+            },
+            0xEE);
+        if (!result)
+            result << " for the line (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
+                   << ")";
+        return result;
+    }
+
+    static std::vector<bool> literalMask(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        std::vector<bool> mask(size_t(w) * h, false);
+        forEachLiteralPoint(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+            if (0 <= x && x < w && 0 <= y && y < h) mask[size_t(y * w + x)] = true;
+        });
+        return mask;
+    }
+
+    static std::vector<bool> exactMask(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        std::vector<bool> mask(size_t(w) * h, false);
+        forEachExactPoint(x0, y0, x1, y1, w, h, [&](int64_t x, int64_t y) {
+            if (0 <= x && x < w && 0 <= y && y < h) mask[size_t(y * w + x)] = true;
+        });
+        return mask;
+    }
+
+    static std::vector<bool> maskOf(const Points& points) {
+        std::vector<bool> mask(size_t(w) * h, false);
+        for (const auto& p : points) mask[size_t(p.second * w + p.first)] = true;
+        return mask;
+    }
+
+    DibImage image;
+};
+
+TEST_F(LineDrawing, ExamplesFromTheRules) {
+    const struct {
+        int32_t x0, y0, x1, y1;
+        Points points;
+    } cases[] = {
+        {3, 7, 3, 7, {{3, 7}}},
+        {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
+        {2, 0, 2, 4, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+        {-5, -5, -1, 20, {}},
+        {-5, 2, 5, 2, {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
+        {-2, -2, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
+        {w, 0, w + 9, h - 1, {}},
+        {0, h, 5, h + 9, {}},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(drawsExactly(c.x0, c.y0, c.x1, c.y1, maskOf(c.points)));
+}
+
+TEST_F(LineDrawing, RandomLinesAcrossTheEdgesMatchTheLiteralStepper) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int32_t> xs(-60, 100), ys(-50, 80);
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t x0 = xs(random), y0 = ys(random), x1 = xs(random), y1 = ys(random);
+        ASSERT_TRUE(drawsExactly(x0, y0, x1, y1, literalMask(x0, y0, x1, y1)));
+    }
+}
+
+TEST_F(LineDrawing, LongLinesMatchTheLiteralStepperAndItsClosedForm) {
+    // Lines through a point near the image with ends millions of pixels
+    // away; the literal stepper still walks every point of them.
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int32_t> centreX(-5, w + 5), centreY(-5, h + 5);
+    std::uniform_int_distribution<int32_t> reach(-3000000, 3000000), jitter(-3, 3);
+    for (int i = 0; i < 12; ++i) {
+        const int32_t cx = centreX(random), cy = centreY(random);
+        const int32_t dx = reach(random), dy = i % 3 == 0 ? jitter(random) : reach(random) / 50;
+        const int32_t x0 = cx + dx, y0 = cy + dy;
+        const int32_t x1 = cx - dx + jitter(random), y1 = cy - dy + jitter(random);
+        const std::vector<bool> literal = literalMask(x0, y0, x1, y1);
+        ASSERT_EQ(literal, exactMask(x0, y0, x1, y1));
+        ASSERT_TRUE(drawsExactly(x0, y0, x1, y1, literal));
+    }
+}
+
+TEST_F(LineDrawing, IssueExampleFarOutsideBothEnds) {
+    // From (-2e9, 5) to (2e9, 9): 4e9 columns, 4 rows. Column x is point
+    // k = x + 2e9, on row 5 + floor(4k / 4e9) = 7 for every visible x.
+    std::vector<bool> forward(size_t(w) * h, false);
+    for (int32_t x = 0; x < w; ++x) forward[size_t(7 * w + x)] = true;
+    EXPECT_TRUE(drawsExactly(-2000000000, 5, 2000000000, 9, forward));
+    // Backwards, column x is point k = 2e9 - x, on row 9 - floor(k / 1e9):
+    // row 7 at x = 0 and row 8 for x = 1 ... 40.
+    std::vector<bool> backward(size_t(w) * h, false);
+    backward[size_t(7 * w)] = true;
+    for (int32_t x = 1; x < w; ++x) backward[size_t(8 * w + x)] = true;
+    EXPECT_TRUE(drawsExactly(2000000000, 9, -2000000000, 5, backward));
+}
+
+TEST_F(LineDrawing, ExtremeEndsDrawWhatTheExactStepperWould) {
+    const int32_t cases[][4] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MIN, INT_MIN, INT_MAX}, {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+        {INT_MIN, 0, INT_MAX, 3},             {INT_MAX, 3, INT_MIN, 0},
+        {5, INT_MIN, 9, INT_MAX},             {9, INT_MAX, 5, INT_MIN},
+        {INT_MIN, 20, 30, 10},                {0, INT_MAX, 40, INT_MIN},
+        {INT_MIN, 3, INT_MAX, 3},             {7, INT_MIN, 7, INT_MAX},
+        {INT_MIN, INT_MIN, 20, 14},           {INT_MAX, -1, INT_MAX - 1, INT_MIN},
+        {INT_MIN, h - 1, INT_MIN + 1, h - 1}, {-1, INT_MIN, -1, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        const std::vector<bool> expected = exactMask(c[0], c[1], c[2], c[3]);
+        EXPECT_TRUE(drawsExactly(c[0], c[1], c[2], c[3], expected));
+    }
+    // The last point handed out is always the end point itself.
+    image.drawLine(INT_MIN, INT_MIN, 20, 14, 255, 255, 255);
+    EXPECT_EQ(storedPixel(image, 20, 14), Rgb({255, 255, 255}));
+}
+
+TEST_F(LineDrawing, RandomHugeLinesThroughTheImage) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int32_t> centreX(-3, w + 3), centreY(-3, h + 3);
+    std::uniform_int_distribution<int32_t> reach(-(1 << 30), 1 << 30), jitter(-1000, 1000);
+    for (int i = 0; i < 400; ++i) {
+        const int32_t cx = centreX(random), cy = centreY(random);
+        int32_t dx = reach(random), dy = reach(random);
+        if (i % 4 == 1) dy = jitter(random);  // nearly horizontal
+        if (i % 4 == 2) dx = jitter(random);  // nearly vertical
+        const int32_t x0 = cx + dx, y0 = cy + dy;
+        const int32_t x1 = cx - dx + jitter(random), y1 = cy - dy + jitter(random);
+        ASSERT_TRUE(drawsExactly(x0, y0, x1, y1, exactMask(x0, y0, x1, y1)));
+    }
+}
+
+}  // namespace
