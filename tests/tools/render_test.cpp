@@ -1,0 +1,719 @@
+// maze-render: arguments, hash lines, sampling, determinism, the --mazes stop
+// and the image files, checked against the engine run directly here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef MAZE_HAVE_PNG
+#include <png.h>
+#endif
+#ifdef MAZE_HAVE_GIF
+#include <gif_lib.h>
+#endif
+
+#include "maze/maze.h"
+#include "maze/present.h"
+#include "tools/frames.h"
+#include "tools/image_files.h"
+#include "tools/render.h"
+
+namespace {
+
+struct RunResult {
+    int code;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+std::vector<std::string> readLines(FILE* file) {
+    std::vector<std::string> lines;
+    std::rewind(file);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += char(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+RunResult runTool(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    argv.push_back("maze-render");
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    RunResult r;
+    r.code = renderMain(int(argv.size()), argv.data(), out, err);
+    r.out = readLines(out);
+    r.err = readLines(err);
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+}
+
+struct HashLine {
+    long long tick;
+    int phase;
+    int corridor;
+    std::string fnv;
+};
+
+// Parses one line of the exact form
+// "tick <n> phase <p> corridor <c> fnv <16 lowercase hex digits>".
+bool parseHashLine(const std::string& line, HashLine* h) {
+    char fnv[17] = "";
+    int used = 0;
+    if (std::sscanf(line.c_str(), "tick %lld phase %d corridor %d fnv %16[0-9a-f]%n", &h->tick,
+                    &h->phase, &h->corridor, fnv, &used) != 4)
+        return false;
+    h->fnv = fnv;
+    char rebuilt[120];
+    std::snprintf(rebuilt, sizeof rebuilt, "tick %lld phase %d corridor %d fnv %s", h->tick,
+                  h->phase, h->corridor, fnv);
+    return used == int(line.size()) && line == rebuilt && h->fnv.size() == 16;
+}
+
+std::vector<HashLine> parseAll(const std::vector<std::string>& lines) {
+    std::vector<HashLine> parsed;
+    for (const std::string& line : lines) {
+        HashLine h;
+        EXPECT_TRUE(parseHashLine(line, &h)) << "bad hash line: " << line;
+        parsed.push_back(h);
+    }
+    return parsed;
+}
+
+// FNV-1a 64 written out byte by byte, bottom stored row first, as the
+// reference for the tool's hash.
+std::string referenceHash(const DibImage& image) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (int32_t row = 0; row < image.height(); ++row) {
+        // Stored row `row` is picture row height - 1 - row.
+        const uint8_t* p = image.rowPointer(image.height() - 1 - row);
+        for (int32_t i = 0; i < image.rowBytes(); ++i) {
+            hash ^= p[i];
+            hash *= 0x100000001b3ull;
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)hash);
+    return text;
+}
+
+// Runs the engine as the saver window does; visit(tick) sees each frame,
+// tick 0 being the state right after startMaze. Stops after `ticks` ticks.
+void runEngine(int32_t width, int32_t height, bool preview, uint32_t seed, int64_t ticks,
+               const std::function<void(int64_t)>& visit) {
+    saverMode = preview ? 1 : 2;
+    mazeState = MazeState();
+    mazeState.screenWidth = int16_t(width);
+    mazeState.screenHeight = int16_t(height);
+    setRandomState(seed);
+    ASSERT_EQ(frameImage.create(width, height, 24), 1);
+    ASSERT_EQ(trailImage.create(width, height, 24), 1);
+    startMaze(&frameImage);
+    visit(0);
+    for (int64_t t = 1; t <= ticks; ++t) {
+        mazeTick(nullptr);
+        visit(t);
+    }
+    pathMask.release();
+    frameImage.release();
+    trailImage.release();
+}
+
+// The picture of frameImage shrunk by scale, each output channel the largest
+// in its block, red-green-blue, top row first.
+std::vector<uint8_t> expectedPixels(int32_t scale, int32_t* outWidth, int32_t* outHeight) {
+    const int32_t w = (frameImage.width() + scale - 1) / scale;
+    const int32_t h = (frameImage.height() + scale - 1) / scale;
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3, 0);
+    for (int32_t oy = 0; oy < h; ++oy)
+        for (int32_t ox = 0; ox < w; ++ox)
+            for (int32_t y = oy * scale; y < (oy + 1) * scale && y < frameImage.height(); ++y)
+                for (int32_t x = ox * scale; x < (ox + 1) * scale && x < frameImage.width();
+                     ++x) {
+                    int32_t r, g, b;
+                    frameImage.pixelRgb(x, y, r, g, b);
+                    uint8_t* q = &pixels[(size_t(oy) * size_t(w) + size_t(ox)) * 3];
+                    q[0] = std::max<uint8_t>(q[0], uint8_t(r));
+                    q[1] = std::max<uint8_t>(q[1], uint8_t(g));
+                    q[2] = std::max<uint8_t>(q[2], uint8_t(b));
+                }
+    *outWidth = w;
+    *outHeight = h;
+    return pixels;
+}
+
+std::string tempPath(const std::string& name) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "maze_render_" + info->test_suite_name() + "_" +
+           info->name() + "_" + name;
+}
+
+// ------------------------------------------------------------ arguments
+
+struct BadArguments {
+    std::vector<std::string> args;
+    const char* mention;  // part of the expected message
+};
+
+TEST(RenderArguments, BadArgumentsGiveOneLineAndExitCode2) {
+    const BadArguments cases[] = {
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"ticks"}, "unknown argument 'ticks'"},
+        {{"--size"}, "--size needs a value"},
+        {{"--size", "0x10"}, "--size wants"},
+        {{"--size", "10x0"}, "--size wants"},
+        {{"--size", "32768x10"}, "--size wants"},
+        {{"--size", "10x32768"}, "--size wants"},
+        {{"--size", "10x"}, "--size wants"},
+        {{"--size", "x10"}, "--size wants"},
+        {{"--size", "10x10x10"}, "--size wants"},
+        {{"--size", "-5x10"}, "--size wants"},
+        {{"--size", " 10x10"}, "--size wants"},
+        {{"--size", "10X10"}, "--size wants"},
+        {{"--size=640"}, "--size wants"},
+        {{"--seed", "-1"}, "--seed wants"},
+        {{"--seed", "4294967296"}, "--seed wants"},
+        {{"--seed", "99999999999999999999999"}, "--seed wants"},
+        {{"--seed", "12a"}, "--seed wants"},
+        {{"--seed", ""}, "--seed wants"},
+        {{"--ticks", "-1"}, "--ticks wants"},
+        {{"--ticks", "1.5"}, "--ticks wants"},
+        {{"--ticks", "1099511627777"}, "--ticks wants"},
+        {{"--mazes", "0"}, "--mazes wants"},
+        {{"--ticks", "5", "--mazes", "1"}, "exclude each other"},
+        {{"--every", "0"}, "--every wants"},
+        {{"--scale", "0"}, "--scale wants"},
+        {{"--scale", "4097"}, "--scale wants"},
+        {{"--png", ""}, "--png wants"},
+        {{"--gif="}, "--gif wants"},
+        {{"--hash=1"}, "--hash takes no value"},
+        {{"--preview=yes"}, "--preview takes no value"},
+        {{"--every"}, "--every needs a value"},
+    };
+    for (const BadArguments& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += "[" + a + "] ";
+        RunResult r = runTool(c.args);
+        EXPECT_EQ(r.code, 2) << joined;
+        ASSERT_EQ(r.err.size(), 1u) << joined;
+        EXPECT_EQ(r.err[0].rfind("maze-render: ", 0), 0u) << joined << r.err[0];
+        EXPECT_NE(r.err[0].find(c.mention), std::string::npos) << joined << r.err[0];
+        EXPECT_TRUE(r.out.empty()) << joined;
+    }
+}
+
+struct GoodArguments {
+    std::vector<std::string> args;
+    int32_t width, height;
+    bool preview, seeded;
+    uint32_t seed;
+    int64_t ticks, mazes, every;
+    int32_t scale;
+};
+
+TEST(RenderArguments, ValuesAndDefaults) {
+    const GoodArguments cases[] = {
+        {{}, 1024, 768, false, false, 0, -1, 1, 1, 1},
+        {{"--size", "32767x1"}, 32767, 1, false, false, 0, -1, 1, 1, 1},
+        {{"--size=1x32767", "--preview"}, 1, 32767, true, false, 0, -1, 1, 1, 1},
+        {{"--seed", "4294967295", "--ticks", "0"}, 1024, 768, false, true, 4294967295u, 0, -1, 1,
+         1},
+        {{"--seed=0", "--mazes", "3", "--every", "7"}, 1024, 768, false, true, 0, -1, 3, 7, 1},
+        {{"--scale", "4096", "--ticks=12", "--size", "640x480"}, 640, 480, false, false, 0, 12, -1,
+         1, 4096},
+        {{"--size", "00320x0240"}, 320, 240, false, false, 0, -1, 1, 1, 1},
+    };
+    for (const GoodArguments& c : cases) {
+        std::vector<const char*> argv;
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        RenderOptions o;
+        char message[200] = "";
+        ASSERT_EQ(parseRenderOptions(int(argv.size()), argv.data(), &o, message, sizeof message),
+                  0)
+            << message;
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+        EXPECT_EQ(o.preview, c.preview);
+        EXPECT_EQ(o.seeded, c.seeded);
+        if (c.seeded) {
+            EXPECT_EQ(o.seed, c.seed);
+        }
+        EXPECT_EQ(o.ticks, c.ticks);
+        EXPECT_EQ(o.mazes, c.mazes);
+        EXPECT_EQ(o.every, c.every);
+        EXPECT_EQ(o.scale, c.scale);
+    }
+}
+
+TEST(RenderArguments, HelpGoesToStandardOutput) {
+    RunResult r = runTool({"--help"});
+    EXPECT_EQ(r.code, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out[0].rfind("usage: maze-render", 0), 0u);
+    EXPECT_TRUE(r.err.empty());
+}
+
+// ------------------------------------------------------------ hash lines
+
+TEST(RenderHash, KnownFnvVectors) {
+    struct Vector {
+        const char* text;
+        uint64_t hash;
+    };
+    // Published FNV-1a 64-bit test vectors.
+    const Vector vectors[] = {
+        {"", 0xcbf29ce484222325ull},
+        {"a", 0xaf63dc4c8601ec8cull},
+        {"foobar", 0x85944171f73967e8ull},
+    };
+    for (const Vector& v : vectors) {
+        EXPECT_EQ(fnv1a64(reinterpret_cast<const uint8_t*>(v.text), std::strlen(v.text)), v.hash)
+            << v.text;
+        char hex[17];
+        formatHex64(v.hash, hex);
+        char expected[17];
+        std::snprintf(expected, sizeof expected, "%016llx", (unsigned long long)v.hash);
+        EXPECT_STREQ(hex, expected);
+    }
+}
+
+struct HashCase {
+    int32_t width, height;
+    bool preview;
+    uint32_t seed;
+    int64_t ticks;
+};
+
+// Every line matches the engine run here: tick numbering, phase, corridor
+// and the hash over the whole store (odd widths have row padding).
+TEST(RenderHash, LinesMatchTheEngineTickByTick) {
+    const HashCase cases[] = {
+        {160, 120, false, 1, 400},
+        {161, 97, true, 2024, 300},
+        {203, 150, false, 77, 250},
+        {7, 200, false, 5, 3},  // no maze: black frames
+    };
+    for (const HashCase& c : cases) {
+        char size[32], seed[16], ticks[24];
+        std::snprintf(size, sizeof size, "%dx%d", int(c.width), int(c.height));
+        std::snprintf(seed, sizeof seed, "%u", unsigned(c.seed));
+        std::snprintf(ticks, sizeof ticks, "%lld", (long long)c.ticks);
+        std::vector<std::string> args = {"--size", size, "--seed", seed, "--ticks", ticks,
+                                         "--hash"};
+        if (c.preview) args.push_back("--preview");
+        RunResult r = runTool(args);
+        ASSERT_EQ(r.code, 0) << size;
+        std::vector<HashLine> lines = parseAll(r.out);
+        ASSERT_EQ(lines.size(), size_t(c.ticks + 1)) << size;
+        runEngine(c.width, c.height, c.preview, c.seed, c.ticks, [&](int64_t t) {
+            const HashLine& h = lines[size_t(t)];
+            EXPECT_EQ(h.tick, t);
+            EXPECT_EQ(h.phase, mazeState.mazePhase) << size << " tick " << t;
+            EXPECT_EQ(h.corridor, mazeState.corridorWidth) << size << " tick " << t;
+            EXPECT_EQ(h.fnv, referenceHash(frameImage)) << size << " tick " << t;
+        });
+    }
+}
+
+struct EveryCase {
+    const char* every;
+    int64_t k;
+    const char* stop;  // "--ticks" or "--mazes"
+    const char* count;
+};
+
+TEST(RenderHash, EveryKeepsTickZeroMultiplesAndTheLastTick) {
+    const EveryCase cases[] = {
+        {"7", 7, "--ticks", "100"},   // last tick 100 is no multiple of 7
+        {"25", 25, "--ticks", "100"}, // last tick is a multiple: listed once
+        {"1000", 1000, "--ticks", "999"},
+        {"13", 13, "--mazes", "1"},
+        {"1", 1, "--ticks", "0"},
+    };
+    for (const EveryCase& c : cases) {
+        RunResult all = runTool({"--size", "180x140", "--seed", "9", c.stop, c.count, "--hash"});
+        RunResult some = runTool(
+            {"--size", "180x140", "--seed", "9", c.stop, c.count, "--hash", "--every", c.every});
+        ASSERT_EQ(all.code, 0);
+        ASSERT_EQ(some.code, 0);
+        std::vector<HashLine> full = parseAll(all.out);
+        ASSERT_FALSE(full.empty());
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < full.size(); ++i)
+            if (full[i].tick == 0 || full[i].tick % c.k == 0 || i + 1 == full.size())
+                expected.push_back(all.out[i]);
+        EXPECT_EQ(some.out, expected) << c.every << " " << c.stop << " " << c.count;
+    }
+}
+
+TEST(RenderHash, SameArgumentsSameLines) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--size", "240x180", "--seed", "123", "--mazes", "1", "--hash", "--every", "3"},
+        {"--size", "152x112", "--preview", "--seed", "4294967295", "--mazes", "2", "--hash"},
+    };
+    for (const auto& args : runs) {
+        RunResult first = runTool(args);
+        RunResult second = runTool(args);
+        ASSERT_EQ(first.code, 0);
+        EXPECT_GT(first.out.size(), 10u);
+        EXPECT_EQ(first.out, second.out);
+    }
+    // A different seed gives a different run.
+    RunResult other = runTool(
+        {"--size", "240x180", "--seed", "124", "--mazes", "1", "--hash", "--every", "3"});
+    EXPECT_NE(runTool(runs[0]).out, other.out);
+}
+
+// --mazes N ends on the tick of the N-th restart, the first tick whose phase
+// is 0 again after walking.
+TEST(RenderHash, MazesStopsRightAfterTheNthRestart) {
+    const struct {
+        const char* size;
+        bool preview;
+        const char* seed;
+        int mazes;
+    } cases[] = {
+        {"120x90", false, "3", 1}, {"120x90", false, "3", 3}, {"152x112", true, "8", 2},
+        {"100x80", false, "11", 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--size", c.size, "--seed", c.seed, "--mazes",
+                                         std::to_string(c.mazes), "--hash"};
+        if (c.preview) args.push_back("--preview");
+        RunResult r = runTool(args);
+        ASSERT_EQ(r.code, 0) << c.size;
+        std::vector<HashLine> lines = parseAll(r.out);
+        int restarts = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].tick, int64_t(i));
+            if (lines[i - 1].phase == 1 && lines[i].phase == 0) {
+                ++restarts;
+                if (restarts == c.mazes) {
+                    EXPECT_EQ(i + 1, lines.size()) << c.size;
+                }
+            }
+        }
+        EXPECT_EQ(restarts, c.mazes) << c.size;
+    }
+}
+
+TEST(RenderHash, NoMazeSizeWithMazesIsRefused) {
+    const char* sizes[] = {"1x1", "7x200", "200x7"};
+    for (const char* size : sizes) {
+        RunResult r = runTool({"--size", size, "--seed", "1", "--hash"});
+        EXPECT_EQ(r.code, 2) << size;
+        ASSERT_EQ(r.err.size(), 1u) << size;
+        EXPECT_NE(r.err[0].find("holds no maze"), std::string::npos) << r.err[0];
+        // Tick 0 was still reported.
+        ASSERT_EQ(r.out.size(), 1u);
+    }
+    // A size where a later maze's corridor leaves no lattice: the run stops
+    // on the restart into it instead of waiting for ever.
+    RunResult r = runTool({"--size", "60x40", "--seed", "11", "--mazes", "4", "--hash"});
+    EXPECT_EQ(r.code, 2);
+    ASSERT_EQ(r.err.size(), 1u);
+    std::vector<HashLine> lines = parseAll(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    int restarts = 0;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i - 1].phase == 1 && lines[i].phase == 0) ++restarts;
+    EXPECT_LT(restarts, 4);
+    EXPECT_NE(r.err[0].find("maze " + std::to_string(restarts + 1) + " never ends"),
+              std::string::npos)
+        << r.err[0];
+    EXPECT_EQ(lines.back().phase, 0);
+}
+
+// ------------------------------------------------------------ shrinking
+
+TEST(RenderShrink, BrightestValueOfEachBlockPerChannel) {
+    const int32_t scales[] = {1, 2, 3, 5, 8};
+    for (int32_t scale : scales) {
+        DibImage image;
+        ASSERT_EQ(image.create(11, 7, 24), 1);
+        image.fillRect(0, 0, 10, 6, 0, 0, 0);
+        // Thin lines of two colours and one dim pixel sharing blocks.
+        image.drawLine(0, 3, 10, 3, 255, 255, 255);
+        image.drawLine(4, 0, 4, 6, 0, 255, 255);
+        image.setPixel(10, 6, 16, 64, 64);
+        RgbFrame frame;
+        ASSERT_EQ(shrinkImage(image, scale, &frame), 1);
+        EXPECT_EQ(frame.width, (11 + scale - 1) / scale);
+        EXPECT_EQ(frame.height, (7 + scale - 1) / scale);
+        for (int32_t oy = 0; oy < frame.height; ++oy)
+            for (int32_t ox = 0; ox < frame.width; ++ox) {
+                int32_t best[3] = {0, 0, 0};
+                for (int32_t y = oy * scale; y < std::min(7, (oy + 1) * scale); ++y)
+                    for (int32_t x = ox * scale; x < std::min(11, (ox + 1) * scale); ++x) {
+                        int32_t c[3];
+                        image.pixelRgb(x, y, c[0], c[1], c[2]);
+                        for (int k = 0; k < 3; ++k) best[k] = std::max(best[k], c[k]);
+                    }
+                const uint8_t* p = &frame.pixels[(size_t(oy) * frame.width + ox) * 3];
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(p[k], best[k]) << "scale " << scale << " at " << ox << "," << oy;
+            }
+        // The white line (crossed by the cyan one) survives every scale.
+        const int32_t row = 3 / scale;
+        for (int32_t ox = 0; ox < frame.width; ++ox)
+            EXPECT_EQ(frame.pixels[(size_t(row) * frame.width + ox) * 3 + 1], 255);
+    }
+    DibImage empty;
+    RgbFrame frame;
+    EXPECT_EQ(shrinkImage(empty, 2, &frame), 0);
+    EXPECT_EQ(frame.pixels.size(), 0u);
+}
+
+TEST(RenderGifDelay, AccumulatesRoundingAndHonoursTheMinimum) {
+    struct Case {
+        int64_t start, end;
+        int delay;
+    };
+    const Case cases[] = {
+        {0, 20, 2},    {0, 25, 3},    {25, 50, 2},  {50, 75, 3},    {0, 5, 2},
+        {0, 0, 2},     {0, 200, 20},  {995, 1000, 2}, {0, 100000000, 65535},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gifFrameDelay(c.start, c.end), c.delay) << c.start << ".." << c.end;
+    // Over a run the rounded delays add up without drift.
+    int total = 0;
+    for (int64_t t = 0; t < 1000; ++t) total += gifFrameDelay(t * 25, (t + 1) * 25);
+    EXPECT_EQ(total, 2500);
+}
+
+// ------------------------------------------------------------ PNG files
+
+#ifdef MAZE_HAVE_PNG
+bool readPng(const std::string& path, int32_t* width, int32_t* height,
+             std::vector<uint8_t>* pixels) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    pixels->assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) return false;
+    *width = int32_t(image.width);
+    *height = int32_t(image.height);
+    return true;
+}
+
+TEST(RenderPng, FilesHoldTheSampledFramesExactly) {
+    const struct {
+        const char* size;
+        int32_t width, height;
+        bool preview;
+        uint32_t seed;
+        int32_t scale;
+        int64_t ticks, every;
+    } cases[] = {
+        {"150x110", 150, 110, false, 5, 1, 260, 37},
+        {"161x121", 161, 121, true, 6, 3, 200, 50},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = tempPath(std::string("png") + c.size);
+        RunResult r = runTool({"--size", c.size, "--seed", std::to_string(c.seed), "--ticks",
+                               std::to_string(c.ticks), "--every", std::to_string(c.every),
+                               "--scale", std::to_string(c.scale), "--png", dir,
+                               c.preview ? "--preview" : "--hash"});
+        ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err[0]);
+        int files = 0;
+        runEngine(c.width, c.height, c.preview, c.seed, c.ticks, [&](int64_t t) {
+            char name[40];
+            std::snprintf(name, sizeof name, "/tick-%06lld.png", (long long)t);
+            const std::string path = dir + name;
+            const bool sampled = t == 0 || t % c.every == 0 || t == c.ticks;
+            FILE* probe = std::fopen(path.c_str(), "rb");
+            EXPECT_EQ(probe != nullptr, sampled) << path;
+            if (probe) std::fclose(probe);
+            if (!sampled) return;
+            ++files;
+            int32_t w, h, ew, eh;
+            std::vector<uint8_t> pixels;
+            ASSERT_TRUE(readPng(path, &w, &h, &pixels)) << path;
+            std::vector<uint8_t> expected = expectedPixels(c.scale, &ew, &eh);
+            EXPECT_EQ(w, ew);
+            EXPECT_EQ(h, eh);
+            EXPECT_TRUE(pixels == expected) << path;
+            std::remove(path.c_str());
+        });
+        EXPECT_GT(files, 3);
+    }
+}
+#endif
+
+// ------------------------------------------------------------ GIF files
+
+#ifdef MAZE_HAVE_GIF
+struct DecodedGif {
+    int32_t width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> frames;  // composited, RGB
+    std::vector<int> delays;
+};
+
+bool readGif(const std::string& path, DecodedGif* gif) {
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+    if (!file) return false;
+    if (DGifSlurp(file) == GIF_ERROR) {
+        DGifCloseFile(file, &error);
+        return false;
+    }
+    gif->width = file->SWidth;
+    gif->height = file->SHeight;
+    std::vector<uint8_t> canvas(size_t(gif->width) * gif->height * 3, 0);
+    bool ok = true;
+    for (int i = 0; i < file->ImageCount; ++i) {
+        const SavedImage& image = file->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
+        GraphicsControlBlock control;
+        if (DGifSavedExtensionToGCB(file, i, &control) == GIF_ERROR) ok = false;
+        if (control.DisposalMode != DISPOSE_DO_NOT) ok = false;
+        if (!map || d.Interlace || d.Left + d.Width > gif->width ||
+            d.Top + d.Height > gif->height)
+            ok = false;
+        if (!ok) break;
+        gif->delays.push_back(control.DelayTime);
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index >= map->ColorCount) ok = false;
+                if (!ok) break;
+                uint8_t* p = &canvas[(size_t(d.Top + y) * gif->width + d.Left + x) * 3];
+                p[0] = map->Colors[index].Red;
+                p[1] = map->Colors[index].Green;
+                p[2] = map->Colors[index].Blue;
+            }
+        gif->frames.push_back(canvas);
+    }
+    DGifCloseFile(file, &error);
+    return ok;
+}
+
+TEST(RenderGif, FramesDecodeToTheSampledFramesExactly) {
+    const struct {
+        const char* size;
+        int32_t width, height;
+        bool preview;
+        uint32_t seed;
+        int32_t scale;
+        int64_t every;
+    } cases[] = {
+        {"200x150", 200, 150, false, 21, 1, 4},
+        {"152x112", 152, 112, true, 22, 2, 5},
+        {"97x80", 97, 80, false, 23, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tempPath(std::string(c.size) + ".gif");
+        // One whole maze life: growth, solution, walk out and the restart.
+        RunResult r =
+            runTool({"--size", c.size, "--seed", std::to_string(c.seed), "--mazes", "1",
+                     "--every", std::to_string(c.every), "--scale", std::to_string(c.scale),
+                     "--gif", path, "--hash", c.preview ? "--preview" : "--hash"});
+        ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.back());
+        std::vector<HashLine> lines = parseAll(r.out);
+        ASSERT_FALSE(lines.empty());
+        const int64_t lastTick = lines.back().tick;
+        DecodedGif gif;
+        ASSERT_TRUE(readGif(path, &gif)) << path;
+        ASSERT_EQ(gif.frames.size(), lines.size()) << path;
+        size_t frame = 0;
+        runEngine(c.width, c.height, c.preview, c.seed, lastTick, [&](int64_t t) {
+            if (!(t == 0 || t % c.every == 0 || t == lastTick)) return;
+            int32_t ew, eh;
+            std::vector<uint8_t> expected = expectedPixels(c.scale, &ew, &eh);
+            EXPECT_EQ(gif.width, ew);
+            EXPECT_EQ(gif.height, eh);
+            EXPECT_TRUE(gif.frames[frame] == expected) << path << " tick " << t;
+            ++frame;
+        });
+        EXPECT_EQ(frame, gif.frames.size());
+        // Delays: 5 ms per tick, rounded without drift, never under 2/100 s.
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(gif.delays[i], gifFrameDelay(lines[i].tick * 5, lines[i + 1].tick * 5));
+        if (c.every == 4 || c.every == 5) {
+            int total = 0;
+            for (size_t i = 0; i + 1 < lines.size(); ++i) total += gif.delays[i];
+            EXPECT_EQ(total, int((lastTick * 5 + 5) / 10));
+        }
+        const bool noted = !r.err.empty() && r.err[0].find("browsers") != std::string::npos;
+        EXPECT_EQ(noted, c.every < 4);
+        std::remove(path.c_str());
+    }
+}
+
+// Frames with new colours, and a frame with more than 256, written directly.
+TEST(RenderGif, NewColoursAndTooManyColours) {
+    const std::string path = tempPath("colours.gif");
+    char message[300] = "";
+    GifWriter* writer = gifOpen(path.c_str(), 20, 20, message, sizeof message);
+    ASSERT_NE(writer, nullptr) << message;
+    std::vector<RgbFrame> frames(4);
+    for (RgbFrame& f : frames) {
+        f.width = f.height = 20;
+        f.pixels.assign(20 * 20 * 3, 0);
+    }
+    // 1: one colour in a corner not in the first frame's palette.
+    frames[1].pixels = frames[0].pixels;
+    frames[1].pixels[0] = 200;
+    // 2: 400 distinct colours.
+    for (int i = 0; i < 400; ++i) {
+        frames[2].pixels[size_t(i) * 3] = uint8_t(i);
+        frames[2].pixels[size_t(i) * 3 + 1] = uint8_t(i / 256 * 100);
+        frames[2].pixels[size_t(i) * 3 + 2] = uint8_t(255 - i % 256);
+    }
+    // 3: exact again, 300 colours over time but few per frame.
+    frames[3].pixels = frames[0].pixels;
+    for (int i = 0; i < 20; ++i) frames[3].pixels[size_t(i) * 3 + 1] = uint8_t(10 * i + 3);
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(gifAddFrame(writer, frames[i], int64_t(i) * 100, message, sizeof message), 1)
+            << message;
+    EXPECT_EQ(gifReducedFrames(writer), 1);
+    ASSERT_EQ(gifClose(writer, 400, message, sizeof message), 1) << message;
+
+    DecodedGif gif;
+    ASSERT_TRUE(readGif(path, &gif));
+    ASSERT_EQ(gif.frames.size(), 4u);
+    EXPECT_TRUE(gif.frames[0] == frames[0].pixels);
+    EXPECT_TRUE(gif.frames[1] == frames[1].pixels);
+    EXPECT_TRUE(gif.frames[3] == frames[3].pixels);
+    // The reduced frame is close: within one step of 3 bits (2 for blue).
+    for (size_t i = 0; i < gif.frames[2].size(); ++i) {
+        const int limit = i % 3 == 2 ? 85 : 36;
+        EXPECT_LE(std::abs(int(gif.frames[2][i]) - int(frames[2].pixels[i])), limit) << i;
+    }
+    for (int delay : gif.delays) EXPECT_EQ(delay, 10);
+    std::remove(path.c_str());
+}
+#endif
+
+TEST(RenderOutput, UnwritableOutputsAreReported) {
+    std::vector<std::vector<std::string>> cases;
+    const std::string missing = tempPath("missing") + "/sub";
+    if (gifAvailable()) cases.push_back({"--ticks", "2", "--gif", missing + "/out.gif"});
+    if (pngAvailable()) cases.push_back({"--ticks", "2", "--png", missing + "/frames"});
+    if (!gifAvailable()) cases.push_back({"--gif", "out.gif"});
+    if (!pngAvailable()) cases.push_back({"--png", "frames"});
+    for (const auto& args : cases) {
+        RunResult r = runTool(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        ASSERT_EQ(r.err.size(), 1u) << args.back();
+        EXPECT_EQ(r.err[0].rfind("maze-render: ", 0), 0u);
+    }
+}
+
+}  // namespace
