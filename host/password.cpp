@@ -1,0 +1,63 @@
+// Whether a full-screen saver may close: the desktop's screen-saver password
+// flag, and the platform's password component when it is set.
+#include "host/saver.h"
+
+namespace {
+
+// "パスワードを確認できません" / "設定値取得エラー"
+const char cannotVerifyText[] =
+    "\x83\x70\x83\x58\x83\x8f\x81\x5b\x83\x68\x82\xf0\x8a\x6d\x94\x46\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1";
+const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83\x47\x83\x89\x81\x5b";
+
+typedef BOOL(WINAPI* VerifyScreenSavePwdProc)(HWND window);
+
+int refuse(bool showFailure) {
+    if (showFailure) saverMessageBox(cannotVerifyText, settingErrorCaption, MB_OK);
+    --passwordCheckDepth;
+    return 1;
+}
+
+}  // namespace
+
+int checkPasswordBeforeClose(HWND window) {
+    if (passwordCheckDepth++ != 0) return refuse(false);
+
+    HKEY key;
+    DWORD disposition;
+    char noClass[] = "";
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\desktop", 0, noClass, 0,
+                        KEY_ALL_ACCESS, NULL, &key, &disposition) != ERROR_SUCCESS)
+        return refuse(true);
+
+    // Bytes a shorter value leaves unfilled stay zero.
+    BYTE value[4] = {0, 0, 0, 0};
+    DWORD size = sizeof value;
+    LONG read = RegQueryValueExA(key, "ScreenSaveUsePassword", NULL, NULL, value, &size);
+    RegCloseKey(key);
+    // A value too long for the buffer exists, so a password is in use: only
+    // a value that is not there at all lets the saver close unasked.
+    if (read != ERROR_SUCCESS && read != ERROR_MORE_DATA) {
+        --passwordCheckDepth;
+        return 0;
+    }
+    if (read == ERROR_SUCCESS && (value[0] | value[1] | value[2] | value[3]) == 0) {
+        --passwordCheckDepth;
+        return 0;
+    }
+
+    HMODULE library = LoadLibraryA("PASSWORD.CPL");
+    if (!library) return refuse(true);
+    FARPROC procedure = GetProcAddress(library, "VerifyScreenSavePwd");
+    if (!procedure) {
+        saverMessageBox(cannotVerifyText, settingErrorCaption, MB_OK);
+        FreeLibrary(library);
+        return refuse(false);
+    }
+    VerifyScreenSavePwdProc verify = reinterpret_cast<VerifyScreenSavePwdProc>(
+        reinterpret_cast<void (*)(void)>(procedure));
+    BOOL accepted = verify(window);
+    FreeLibrary(library);
+    --passwordCheckDepth;
+    return accepted == 0 ? 1 : 0;
+}

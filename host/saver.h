@@ -1,0 +1,42 @@
+// The saver host: entry and command line, the saver window and its input,
+// and the password check before closing.
+#pragma once
+#include <cstdint>
+
+#include "host/winapi.h"
+
+// Host globals, all zero at start. saverMode (0 configure, 1 preview, 2 full
+// screen, 3 change password) lives with the maze engine, which reads it.
+extern HINSTANCE moduleInstance;
+extern HWND parentWindow;
+extern HWND saverWindow;
+extern int16_t windowX;
+extern int16_t windowY;
+extern uint32_t timerId;
+extern POINT savedCursorPos;
+extern uint16_t mouseMoveCount;
+extern int32_t passwordCheckDepth;
+
+extern const char saverClassName[];  // "ZORV.qhx"
+
+struct SwitchEntry {
+    char text[3];
+    int16_t mode;
+};
+extern const SwitchEntry switchTable[16];
+
+// atol's reading of a decimal number (leading white space, one sign, digits)
+// with a value beyond the 32-bit range held at the nearest end of it.
+int32_t readWindowNumber(const char* text);
+
+// 0 when a mode was set, 1 when the text holds none of the switches.
+int parseCommandLine(const char* text, HWND* parent, int16_t* mode);
+// 0 on success, 1 when the class or the window could not be made.
+int createSaverWindow(int preview);
+LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// 1 keeps the saver open, 0 lets it close.
+int checkPasswordBeforeClose(HWND window);
+
+// Every message box the saver shows goes through here: text and caption are
+// code page 932 bytes; no owner window.
+int saverMessageBox(const char* cp932Text, const char* cp932Caption, unsigned style);

@@ -1,0 +1,9 @@
+// The Windows interface the host is written against: the system's own
+// headers when building for Windows, our platform layer elsewhere.
+#pragma once
+#ifdef _WIN32
+#include <windows.h>
+#include <commctrl.h>
+#else
+#include "platform/windows.h"
+#endif

@@ -1,0 +1,641 @@
+// The backend-independent part of the windowing layer: window classes and
+// windows, the thread's message queue, timers, device contexts, painting
+// requests, the cursor counter and message boxes. Native work is handed to
+// the X11 or the headless backend.
+#include <strings.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/headless.h"
+#include "platform/internal.h"
+
+PlatformState platform;
+
+namespace {
+
+std::vector<DeviceContext*> liveContexts;
+
+struct StockObject {
+    int red, green, blue;
+    bool hollow;
+};
+StockObject stockObjects[6] = {{255, 255, 255, false}, {192, 192, 192, false},
+                               {128, 128, 128, false}, {64, 64, 64, false},
+                               {0, 0, 0, false},       {0, 0, 0, true}};
+int systemCursorToken;
+
+bool isStockBrush(HBRUSH brush) {
+    const StockObject* object = reinterpret_cast<const StockObject*>(brush);
+    return object >= stockObjects && object < stockObjects + 6;
+}
+
+DeviceContext* liveContext(HDC dc) {
+    DeviceContext* context = reinterpret_cast<DeviceContext*>(dc);
+    for (DeviceContext* live : liveContexts)
+        if (live == context) return context;
+    return nullptr;
+}
+
+const RegisteredClass* findClass(const char* name) {
+    if (!name) return nullptr;
+    for (const RegisteredClass& entry : platform.classes)
+        if (strcasecmp(entry.name.c_str(), name) == 0) return &entry;
+    return nullptr;
+}
+
+// Delivers WM_ERASEBKGND to windows that were exposed; true if any was.
+bool deliverErase() {
+    for (size_t i = 0; i < platform.windows.size(); ++i) {
+        PlatformWindow* window = platform.windows[i];
+        if (!window->alive || !window->needsErase) continue;
+        window->needsErase = false;
+        HDC dc = GetDC(window->handle);
+        SendMessageA(window->handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(window->handle, dc);
+        return true;
+    }
+    return false;
+}
+
+// The timer due first, or null.
+PlatformTimer* earliestTimer() {
+    PlatformTimer* first = nullptr;
+    for (PlatformTimer& timer : platform.timers)
+        if (!first || timer.due < first->due) first = &timer;
+    return first;
+}
+
+bool takeMessage(MSG* message) {
+    for (;;) {
+        if (!platform.queue.empty()) {
+            *message = platform.queue.front();
+            platform.queue.pop_front();
+            return true;
+        }
+        if (platform.quitPosted) {
+            platform.quitPosted = false;
+            *message = MSG();
+            message->message = WM_QUIT;
+            message->wParam = static_cast<WPARAM>(platform.quitCode);
+            return true;
+        }
+        if (deliverErase()) continue;
+        uint64_t now = platformClock();
+        PlatformTimer* timer = earliestTimer();
+        if (timer && timer->due <= now) {
+            *message = MSG();
+            message->hwnd = timer->window;
+            message->message = WM_TIMER;
+            message->wParam = timer->id;
+            message->time = static_cast<DWORD>(now);
+            // Like the system's timers: one message per expiry that is
+            // noticed, no catching up on missed intervals.
+            timer->due = now + timer->interval;
+            return true;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+bool platformTakeMessage(MSG* message) { return takeMessage(message); }
+
+uint64_t platformClock() {
+    if (platform.backend == backendHeadless) return headlessClock();
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+PlatformBackend platformBackend() {
+    if (platform.backend == backendUnset) {
+        const char* chosen = getenv("MAZESAVER_BACKEND");
+        if (chosen && strcmp(chosen, "headless") == 0)
+            platform.backend = backendHeadless;
+        else if (x11Open())
+            platform.backend = backendX11;
+        else
+            platform.backend = backendNone;
+    }
+    return platform.backend;
+}
+
+void platformResetState() {
+    for (PlatformWindow* window : platform.windows) delete window;
+    for (DeviceContext* context : liveContexts) delete context;
+    liveContexts.clear();
+    platform.windows.clear();
+    platform.queue.clear();
+    platform.timers.clear();
+    platform.classes.clear();
+    platform.quitPosted = false;
+    platform.quitCode = 0;
+    platform.cursorCount = 0;
+}
+
+PlatformWindow* findLiveWindow(HWND window) {
+    if (!window) return nullptr;
+    for (PlatformWindow* candidate : platform.windows)
+        if (candidate->handle == window) return candidate->alive ? candidate : nullptr;
+    return nullptr;
+}
+
+PlatformWindow* inputTargetWindow() {
+    for (size_t i = platform.windows.size(); i-- > 0;) {
+        PlatformWindow* window = platform.windows[i];
+        if (window->alive && (window->style & WS_VISIBLE)) return window;
+    }
+    return nullptr;
+}
+
+void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG entry = MSG();
+    entry.hwnd = window;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    entry.time = static_cast<DWORD>(platformClock());
+    platform.queue.push_back(entry);
+}
+
+void platformWindowGone(PlatformWindow* window) {
+    window->xGone = true;
+    DestroyWindow(window->handle);
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+    if (findClass(windowClass->lpszClassName)) return 0;
+    RegisteredClass entry;
+    entry.name = windowClass->lpszClassName;
+    entry.fields = *windowClass;
+    entry.fields.lpszClassName = nullptr;  // the copy in name is the one kept
+    entry.fields.lpszMenuName = nullptr;
+    platform.classes.push_back(entry);
+    return static_cast<ATOM>(0xC000 + platform.classes.size());
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+    const RegisteredClass* windowClass = findClass(className);
+    if (!windowClass) return nullptr;
+    PlatformBackend backend = platformBackend();
+    if (backend == backendNone) return nullptr;
+    if (style & WS_CHILD) {
+        if (!parent) return nullptr;
+        RECT parentRect;
+        if (!findLiveWindow(parent) && !GetWindowRect(parent, &parentRect)) return nullptr;
+    }
+    PlatformWindow* window = new PlatformWindow();
+    window->handle = reinterpret_cast<HWND>(window);
+    window->className = windowClass->name;
+    window->title = windowName ? windowName : "";
+    window->proc = windowClass->fields.lpfnWndProc;
+    window->background = windowClass->fields.hbrBackground;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->x = x;
+    window->y = y;
+    window->width = std::max(width, 0);
+    window->height = std::max(height, 0);
+    window->parent = parent;
+    window->alive = true;
+    if (backend == backendHeadless) {
+        window->shown.assign(size_t(window->width) * size_t(window->height) * 3u, 0);
+    } else if (!x11CreateWindow(window)) {
+        delete window;
+        return nullptr;
+    }
+    platform.windows.push_back(window);
+    if (backend == backendHeadless && (style & WS_VISIBLE)) window->needsErase = true;
+    if (window->proc(window->handle, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window->handle);
+        return nullptr;
+    }
+    if (!window->alive) return nullptr;
+    return window->handle;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record) return 0;
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_ERASEBKGND: {
+        if (!record->background) return 0;
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, record->background);
+        return 1;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL DestroyWindow(HWND window) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record) return FALSE;
+    headlessNote("DestroyWindow");
+    record->proc(window, WM_DESTROY, 0, 0);
+    // Child windows go with their parent.
+    for (size_t i = 0; i < platform.windows.size(); ++i) {
+        PlatformWindow* child = platform.windows[i];
+        if (child->alive && (child->style & WS_CHILD) && child->parent == window) {
+            child->xGone = child->xGone || record->xGone;
+            DestroyWindow(child->handle);
+        }
+    }
+    if (!record->alive) return TRUE;  // destroyed again from inside WM_DESTROY
+    record->alive = false;
+    platform.timers.erase(std::remove_if(platform.timers.begin(), platform.timers.end(),
+                                         [window](const PlatformTimer& timer) {
+                                             return timer.window == window;
+                                         }),
+                          platform.timers.end());
+    if (platform.backend == backendX11) x11DestroyWindow(record);
+    record->shown.clear();
+    record->shown.shrink_to_fit();
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return findLiveWindow(window) ? TRUE : FALSE; }
+
+BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
+    if (!message) return -1;
+    for (;;) {
+        if (platform.backend == backendX11) x11WaitEvents(0);
+        if (takeMessage(message)) return message->message == WM_QUIT ? FALSE : TRUE;
+        PlatformTimer* timer = earliestTimer();
+        switch (platform.backend) {
+        case backendX11: {
+            int wait = -1;
+            if (timer) {
+                uint64_t now = platformClock();
+                wait = timer->due > now ? int(std::min<uint64_t>(timer->due - now, 1000)) : 0;
+            }
+            x11WaitEvents(wait);
+            break;
+        }
+        case backendHeadless:
+            if (headlessIdle()) break;
+            if (timer) {
+                headlessAdvanceTo(timer->due);
+                break;
+            }
+            fputs("mazesaver: message loop has nothing to wait for\n", stderr);
+            *message = MSG();
+            message->message = WM_QUIT;
+            return FALSE;
+        default:
+            if (timer) {
+                uint64_t now = platformClock();
+                if (timer->due > now) {
+                    struct timespec pause = {0, long(timer->due - now) * 1000000L};
+                    nanosleep(&pause, nullptr);
+                }
+                break;
+            }
+            *message = MSG();
+            message->message = WM_QUIT;
+            return FALSE;
+        }
+    }
+}
+
+BOOL TranslateMessage(const MSG* message) { return message ? TRUE : FALSE; }
+
+LRESULT DispatchMessageA(const MSG* message) {
+    if (!message) return 0;
+    if (message->message == WM_TIMER && message->lParam) {
+        TIMERPROC callback = reinterpret_cast<TIMERPROC>(message->lParam);
+        callback(message->hwnd, WM_TIMER, message->wParam, message->time);
+        return 0;
+    }
+    PlatformWindow* record = findLiveWindow(message->hwnd);
+    if (!record) return 0;
+    return record->proc(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !findLiveWindow(window)) return FALSE;
+    queueMessage(window, message, wParam, lParam);
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record) return 0;
+    return record->proc(window, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    headlessNote("PostQuitMessage " + std::to_string(exitCode));
+    platform.quitPosted = true;
+    platform.quitCode = exitCode;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    for (PlatformWindow* window : platform.windows) {
+        if (!window->alive || (window->style & WS_CHILD)) continue;
+        if (className && strcasecmp(window->className.c_str(), className) != 0) continue;
+        if (windowName && window->title != windowName) continue;
+        return window->handle;
+    }
+    if (!className || windowName) return nullptr;
+    switch (platformBackend()) {
+    case backendHeadless:
+        return headlessFindForeign(className);
+    case backendX11:
+        return x11FindTopLevel(className);
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetForegroundWindow() {
+    switch (platformBackend()) {
+    case backendHeadless:
+        return headlessForeground();
+    case backendX11:
+        return x11Foreground();
+    default:
+        return nullptr;
+    }
+}
+
+BOOL GetWindowRect(HWND window, LPRECT rect) {
+    if (!rect) return FALSE;
+    if (PlatformWindow* record = findLiveWindow(window)) {
+        rect->left = record->x;
+        rect->top = record->y;
+        rect->right = record->x + record->width;
+        rect->bottom = record->y + record->height;
+        return TRUE;
+    }
+    if (!window) return FALSE;
+    switch (platformBackend()) {
+    case backendHeadless:
+        return headlessForeignRect(window, rect) ? TRUE : FALSE;
+    case backendX11:
+        return x11ForeignRect(window, rect) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect) {
+    RECT outer;
+    if (!rect || !GetWindowRect(window, &outer)) return FALSE;
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = outer.right - outer.left;
+    rect->bottom = outer.bottom - outer.top;
+    return TRUE;
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR) {
+    // The program carries no icon resources on this platform; only the
+    // system's own icons (no instance) exist.
+    if (instance) return nullptr;
+    return reinterpret_cast<HICON>(&systemCursorToken);
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR) {
+    if (instance) return nullptr;
+    return reinterpret_cast<HCURSOR>(&systemCursorToken);
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
+    if (window && !findLiveWindow(window)) return 0;
+    if (callback) return 0;  // callbacks are not used by the saver
+    UINT_PTR key = id;
+    if (!window || key == 0) {
+        // A timer without identifier gets a fresh one, as the system does.
+        key = 1;
+        for (const PlatformTimer& timer : platform.timers)
+            if (timer.window == window && timer.id >= key) key = timer.id + 1;
+    }
+    headlessNote("SetTimer " + std::to_string(elapse));
+    uint64_t due = platformClock() + elapse;
+    for (PlatformTimer& timer : platform.timers) {
+        if (timer.window == window && timer.id == key) {
+            timer.interval = elapse;
+            timer.due = due;
+            return key;
+        }
+    }
+    platform.timers.push_back(PlatformTimer{window, key, elapse, due});
+    return key;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    for (size_t i = 0; i < platform.timers.size(); ++i) {
+        if (platform.timers[i].window == window && platform.timers[i].id == id) {
+            headlessNote("KillTimer");
+            platform.timers.erase(platform.timers.begin() + long(i));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    switch (platformBackend()) {
+    case backendHeadless:
+        headlessGetCursor(point);
+        return TRUE;
+    case backendX11:
+        return x11GetCursor(point) ? TRUE : FALSE;
+    default:
+        point->x = 0;
+        point->y = 0;
+        return FALSE;
+    }
+}
+
+BOOL SetCursorPos(int x, int y) {
+    switch (platformBackend()) {
+    case backendHeadless:
+        headlessSetCursor(x, y);
+        return TRUE;
+    case backendX11:
+        return x11SetCursor(x, y) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+int ShowCursor(BOOL show) {
+    bool wasVisible = platform.cursorCount >= 0;
+    platform.cursorCount += show ? 1 : -1;
+    bool visible = platform.cursorCount >= 0;
+    switch (platformBackend()) {
+    case backendHeadless:
+        headlessCursorShown(platform.cursorCount);
+        break;
+    case backendX11:
+        if (visible != wasVisible) x11SetCursorVisible(visible);
+        break;
+    default:
+        break;
+    }
+    return platform.cursorCount;
+}
+
+HDC GetDC(HWND window) {
+    if (window && !findLiveWindow(window)) return nullptr;
+    DeviceContext* context = new DeviceContext();
+    context->window = findLiveWindow(window);
+    context->stretchMode = BLACKONWHITE;
+    liveContexts.push_back(context);
+    return reinterpret_cast<HDC>(context);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    DeviceContext* context = liveContext(dc);
+    if (!context) return 0;
+    liveContexts.erase(std::find(liveContexts.begin(), liveContexts.end(), context));
+    delete context;
+    return 1;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    DeviceContext* context = liveContext(dc);
+    if (!context || !rect || !isStockBrush(brush)) return 0;
+    const StockObject* colour = reinterpret_cast<const StockObject*>(brush);
+    PlatformWindow* window = context->window;
+    if (!window || !window->alive || colour->hollow) return 1;
+    RECT clipped;
+    clipped.left = std::max<LONG>(rect->left, 0);
+    clipped.top = std::max<LONG>(rect->top, 0);
+    clipped.right = std::min<LONG>(rect->right, window->width);
+    clipped.bottom = std::min<LONG>(rect->bottom, window->height);
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return 1;
+    if (platform.backend == backendHeadless)
+        headlessFill(window, clipped, colour->red, colour->green, colour->blue);
+    else if (platform.backend == backendX11)
+        x11Fill(window, clipped, colour->red, colour->green, colour->blue);
+    return 1;
+}
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    if (!text) text = "";
+    if (!caption) caption = "Error";
+    switch (platformBackend()) {
+    case backendHeadless:
+        return headlessMessageBox(text, caption, type);
+    case backendX11:
+        return x11MessageBox(cp932ToUtf8(text), cp932ToUtf8(caption), type);
+    default:
+        fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());
+        return IDOK;
+    }
+}
+
+HGDIOBJ GetStockObject(int object) {
+    if (object < 0 || object >= 6) return nullptr;
+    return &stockObjects[object];
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    if (!liveContext(dc)) return 0;
+    int width = 0, height = 0;
+    switch (platform.backend) {
+    case backendHeadless:
+        headlessScreenSize(&width, &height);
+        break;
+    case backendX11:
+        x11ScreenSize(&width, &height);
+        break;
+    default:
+        break;
+    }
+    if (index == HORZRES) return width;
+    if (index == VERTRES) return height;
+    return 0;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+    DeviceContext* context = liveContext(dc);
+    if (!context || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    int previous = context->stretchMode;
+    context->stretchMode = mode;
+    return previous;
+}
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
+                      int ySrc, UINT startScan, UINT scanLines, const void* bits,
+                      const BITMAPINFO* info, UINT colorUse) {
+    DeviceContext* context = liveContext(dc);
+    if (!context || !bits || !info || colorUse != DIB_RGB_COLORS) return 0;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    // Only what the saver sends: 24-bit uncompressed bitmaps.
+    if (header.biSize < 40 || header.biBitCount != 24 || header.biCompression != BI_RGB ||
+        header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0)
+        return 0;
+    if (width > 0x7fffffffu || height > 0x7fffffffu) return 0;
+    PlatformWindow* window = context->window;
+    if (!window || !window->alive) return int(scanLines);
+    DibCopy copy;
+    if (!planDibCopy(window, xDest, yDest, int(width), int(height), xSrc, ySrc, startScan,
+                     scanLines, static_cast<const uint8_t*>(bits), header, &copy))
+        return int(scanLines);
+    if (platform.backend == backendHeadless)
+        headlessPresent(window, copy);
+    else if (platform.backend == backendX11)
+        x11Present(window, copy);
+    return int(scanLines);
+}
+
+bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, int height,
+                 int xSrc, int ySrc, UINT startScan, UINT scanLines, const uint8_t* bits,
+                 const BITMAPINFOHEADER& header, DibCopy* copy) {
+    const int64_t imageWidth = header.biWidth;
+    const bool bottomUp = header.biHeight > 0;
+    const int64_t imageHeight = bottomUp ? int64_t(header.biHeight) : -int64_t(header.biHeight);
+    const int64_t stride = (imageWidth * 24 + 31) / 32 * 4;
+    // Source rectangle in picture rows counted from the top; for a bottom-up
+    // bitmap the source y names the rectangle's lower edge.
+    const int64_t left = xSrc;
+    const int64_t top = bottomUp ? imageHeight - ySrc - height : int64_t(ySrc);
+    int64_t i0 = 0, i1 = width, j0 = 0, j1 = height;  // half-open
+    i0 = std::max({i0, -left, -int64_t(xDest)});
+    i1 = std::min({i1, imageWidth - left, int64_t(window->width) - xDest});
+    j0 = std::max({j0, -top, -int64_t(yDest)});
+    j1 = std::min({j1, imageHeight - top, int64_t(window->height) - yDest});
+    // Only stored rows startScan .. startScan + scanLines - 1 were handed over.
+    const int64_t firstScan = startScan, endScan = int64_t(startScan) + scanLines;
+    if (bottomUp) {
+        // stored row r = imageHeight - 1 - (top + j)
+        j0 = std::max(j0, imageHeight - endScan - top);
+        j1 = std::min(j1, imageHeight - firstScan - top);
+    } else {
+        j0 = std::max(j0, firstScan - top);
+        j1 = std::min(j1, endScan - top);
+    }
+    if (i0 >= i1 || j0 >= j1) return false;
+    const int64_t firstRow = bottomUp ? imageHeight - 1 - (top + j0) : top + j0;
+    copy->destX = int(xDest + i0);
+    copy->destY = int(yDest + j0);
+    copy->width = int(i1 - i0);
+    copy->height = int(j1 - j0);
+    copy->first = bits + (firstRow - firstScan) * stride + (left + i0) * 3;
+    copy->rowStep = bottomUp ? -stride : stride;
+    return true;
+}
+
+int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }
+
+void InitCommonControls() {}

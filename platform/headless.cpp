@@ -1,0 +1,303 @@
+// Headless backend: windows without a display, a virtual clock, a virtual
+// cursor and recorded message boxes, for deterministic tests of the saver.
+#include "platform/headless.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/internal.h"
+
+namespace {
+
+struct ForeignWindow {
+    HWND handle;
+    RECT rect;
+    std::string className;
+    bool hasClass;
+};
+
+struct HeadlessState {
+    uint64_t clock;
+    int screenWidth, screenHeight;
+    HWND foreground;
+    POINT cursor;
+    std::vector<ForeignWindow> foreign;
+    std::vector<HeadlessMessageBox> boxes;
+    std::vector<HeadlessCursorCall> cursorCalls;
+    std::vector<std::string> log;
+    std::vector<std::pair<HWND, int>> presents;
+    void (*idleHook)(void*);
+    void* idleContext;
+    void (*boxHook)(void*);
+    void* boxContext;
+    bool quitSeen;
+    int quitCode;
+};
+
+HeadlessState state;
+
+// Dispatches one message taken from the queue; false for the quit message.
+bool dispatchTaken(const MSG& message) {
+    if (message.message == WM_QUIT) {
+        state.quitSeen = true;
+        state.quitCode = int(message.wParam);
+        return false;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
+}
+
+}  // namespace
+
+void headlessStart() {
+    platformResetState();
+    platform.backend = backendHeadless;
+    state = HeadlessState();
+    state.screenWidth = 800;
+    state.screenHeight = 600;
+}
+
+uint64_t headlessTime() { return state.clock; }
+uint64_t headlessClock() { return state.clock; }
+
+void headlessAdvanceTo(uint64_t time) {
+    if (time > state.clock) state.clock = time;
+}
+
+bool headlessIdle() {
+    if (!state.idleHook) return false;
+    size_t before = platform.queue.size();
+    bool quit = platform.quitPosted;
+    state.idleHook(state.idleContext);
+    return platform.queue.size() != before || platform.quitPosted != quit;
+}
+
+void headlessSetScreenSize(int width, int height) {
+    state.screenWidth = width;
+    state.screenHeight = height;
+}
+
+void headlessScreenSize(int* width, int* height) {
+    *width = state.screenWidth;
+    *height = state.screenHeight;
+}
+
+void headlessSetForegroundWindow(HWND window) { state.foreground = window; }
+HWND headlessForeground() { return state.foreground; }
+
+void headlessAddForeignWindow(HWND handle, RECT windowRect, const char* className) {
+    ForeignWindow window;
+    window.handle = handle;
+    window.rect = windowRect;
+    window.hasClass = className != nullptr;
+    window.className = className ? className : "";
+    state.foreign.push_back(window);
+}
+
+void headlessRemoveForeignWindow(HWND handle) {
+    for (size_t i = 0; i < state.foreign.size(); ++i) {
+        if (state.foreign[i].handle == handle) {
+            state.foreign.erase(state.foreign.begin() + long(i));
+            break;
+        }
+    }
+    for (size_t i = 0; i < platform.windows.size(); ++i) {
+        PlatformWindow* window = platform.windows[i];
+        if (window->alive && (window->style & WS_CHILD) && window->parent == handle)
+            platformWindowGone(window);
+    }
+}
+
+bool headlessForeignRect(HWND window, RECT* rect) {
+    for (const ForeignWindow& foreign : state.foreign) {
+        if (foreign.handle == window) {
+            *rect = foreign.rect;
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND headlessFindForeign(const char* className) {
+    for (const ForeignWindow& foreign : state.foreign)
+        if (foreign.hasClass && strcasecmp(foreign.className.c_str(), className) == 0)
+            return foreign.handle;
+    return nullptr;
+}
+
+void headlessInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    PlatformWindow* target = inputTargetWindow();
+    if (target) queueMessage(target->handle, message, wParam, lParam);
+}
+
+void headlessMouseMove(int x, int y) {
+    state.cursor.x = x;
+    state.cursor.y = y;
+    PlatformWindow* target = inputTargetWindow();
+    if (!target) return;
+    int clientX = x, clientY = y;
+    if (!(target->style & WS_CHILD)) {
+        clientX -= target->x;
+        clientY -= target->y;
+    }
+    queueMessage(target->handle, WM_MOUSEMOVE, 0, MAKELPARAM(clientX, clientY));
+}
+
+void headlessPlaceCursor(int x, int y) {
+    state.cursor.x = x;
+    state.cursor.y = y;
+}
+
+POINT headlessCursor() { return state.cursor; }
+
+void headlessExpose(HWND window) {
+    if (PlatformWindow* record = findLiveWindow(window)) record->needsErase = true;
+}
+
+int headlessPump() {
+    int count = 0;
+    while (!platform.queue.empty() || platform.quitPosted) {
+        MSG message;
+        if (!platformTakeMessage(&message) || !dispatchTaken(message)) break;
+        ++count;
+    }
+    return count;
+}
+
+int headlessRunFor(uint32_t milliseconds) {
+    const uint64_t end = state.clock + milliseconds;
+    int count = 0;
+    for (;;) {
+        MSG message;
+        if (platformTakeMessage(&message)) {
+            if (!dispatchTaken(message)) break;
+            ++count;
+            continue;
+        }
+        uint64_t next = end;
+        for (const PlatformTimer& timer : platform.timers)
+            if (timer.due < next) next = timer.due;
+        if (next <= state.clock || next > end) {
+            state.clock = end;
+            break;
+        }
+        state.clock = next;
+    }
+    return count;
+}
+
+bool headlessQuitSeen(int* exitCode) {
+    if (state.quitSeen && exitCode) *exitCode = state.quitCode;
+    return state.quitSeen;
+}
+
+void headlessSetIdleHook(void (*hook)(void*), void* context) {
+    state.idleHook = hook;
+    state.idleContext = context;
+}
+
+int headlessMessageBox(const char* text, const char* caption, UINT type) {
+    HeadlessMessageBox box;
+    box.text = text;
+    box.caption = caption;
+    box.style = type;
+    state.boxes.push_back(box);
+    headlessNote("MessageBoxA");
+    if (state.boxHook) state.boxHook(state.boxContext);
+    return IDOK;
+}
+
+const std::vector<HeadlessMessageBox>& headlessMessageBoxes() { return state.boxes; }
+
+void headlessSetMessageBoxHook(void (*hook)(void*), void* context) {
+    state.boxHook = hook;
+    state.boxContext = context;
+}
+
+void headlessGetCursor(POINT* point) {
+    *point = state.cursor;
+    state.cursorCalls.push_back(HeadlessCursorCall{cursorGet, point->x, point->y, 0});
+    headlessNote("GetCursorPos");
+}
+
+void headlessSetCursor(int x, int y) {
+    state.cursor.x = x;
+    state.cursor.y = y;
+    state.cursorCalls.push_back(HeadlessCursorCall{cursorSet, x, y, 0});
+    headlessNote("SetCursorPos " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void headlessCursorShown(int count) {
+    state.cursorCalls.push_back(HeadlessCursorCall{cursorShow, 0, 0, count});
+    headlessNote("ShowCursor " + std::to_string(count));
+}
+
+const std::vector<HeadlessCursorCall>& headlessCursorCalls() { return state.cursorCalls; }
+bool headlessCursorVisible() { return platform.cursorCount >= 0; }
+
+void headlessPresent(PlatformWindow* window, const DibCopy& copy) {
+    for (int j = 0; j < copy.height; ++j) {
+        const uint8_t* source = copy.first + copy.rowStep * j;
+        uint8_t* target =
+            window->shown.data() + (size_t(copy.destY + j) * size_t(window->width) + size_t(copy.destX)) * 3u;
+        for (int i = 0; i < copy.width; ++i) {
+            target[3 * i] = source[3 * i + 2];
+            target[3 * i + 1] = source[3 * i + 1];
+            target[3 * i + 2] = source[3 * i];
+        }
+    }
+    for (auto& entry : state.presents) {
+        if (entry.first == window->handle) {
+            ++entry.second;
+            return;
+        }
+    }
+    state.presents.push_back({window->handle, 1});
+}
+
+void headlessFill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* row = window->shown.data() + size_t(y) * size_t(window->width) * 3u;
+        for (LONG x = rect.left; x < rect.right; ++x) {
+            row[3 * x] = uint8_t(red);
+            row[3 * x + 1] = uint8_t(green);
+            row[3 * x + 2] = uint8_t(blue);
+        }
+    }
+}
+
+const std::vector<uint8_t>* headlessShown(HWND window) {
+    PlatformWindow* record = findLiveWindow(window);
+    return record ? &record->shown : nullptr;
+}
+
+int headlessShownPixel(HWND window, int x, int y, int* red, int* green, int* blue) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record || x < 0 || y < 0 || x >= record->width || y >= record->height) return 0;
+    const uint8_t* pixel = record->shown.data() + (size_t(y) * size_t(record->width) + size_t(x)) * 3u;
+    *red = pixel[0];
+    *green = pixel[1];
+    *blue = pixel[2];
+    return 1;
+}
+
+int headlessPresentCount(HWND window) {
+    for (const auto& entry : state.presents)
+        if (entry.first == window) return entry.second;
+    return 0;
+}
+
+std::vector<HeadlessTimer> headlessTimers() {
+    std::vector<HeadlessTimer> timers;
+    for (const PlatformTimer& timer : platform.timers)
+        timers.push_back(HeadlessTimer{timer.window, timer.id, timer.interval});
+    return timers;
+}
+
+const std::vector<std::string>& headlessLog() { return state.log; }
+
+void headlessNote(const std::string& line) {
+    if (platform.backend == backendHeadless) state.log.push_back(line);
+}

@@ -1,0 +1,94 @@
+// The headless backend: the windowing calls with no display, for tests. A
+// test selects it with headlessStart() (or a program with the environment
+// variable MAZESAVER_BACKEND=headless), injects input and messages, drives
+// timers with a virtual clock, and reads what each window shows and every
+// message box and cursor call.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+// Selects the headless backend and forgets every window, class, timer,
+// queued message and record; the virtual clock restarts at 0, the screen is
+// 800 x 600, the cursor at 0, 0 and shown, no foreground window.
+void headlessStart();
+
+uint64_t headlessTime();
+void headlessSetScreenSize(int width, int height);
+void headlessSetForegroundWindow(HWND window);
+
+// Windows of other programs: a handle with its window rectangle and class
+// (null: no class that FindWindowA could find).
+void headlessAddForeignWindow(HWND handle, RECT windowRect, const char* className);
+// The foreign window goes away; this process's child windows in it are
+// destroyed with it.
+void headlessRemoveForeignWindow(HWND handle);
+
+// Input: queued to the last created visible window, as the display would.
+void headlessInput(UINT message, WPARAM wParam, LPARAM lParam);
+// Moves the cursor to screen x, y and queues WM_MOUSEMOVE with the position
+// in the target window's client coordinates (16 bits each).
+void headlessMouseMove(int x, int y);
+// Moves the cursor without any message and without a record.
+void headlessPlaceCursor(int x, int y);
+POINT headlessCursor();
+// The window's area was uncovered: it gets WM_ERASEBKGND.
+void headlessExpose(HWND window);
+
+// Dispatches the queued messages (no timers), up to the quit message.
+// Returns how many were dispatched.
+int headlessPump();
+// Advances the virtual clock by milliseconds, dispatching queued messages
+// and every timer expiry in time order; stops early at the quit message.
+int headlessRunFor(uint32_t milliseconds);
+// True once the quit message has been taken by headlessPump/RunFor.
+bool headlessQuitSeen(int* exitCode);
+
+// Called by GetMessageA whenever its queue is empty, before the virtual
+// clock moves on to the next timer; lets a test feed a message loop.
+void headlessSetIdleHook(void (*hook)(void* context), void* context);
+
+// Every message box shown, in order; each returns IDOK at once, after the
+// hook (if any) has run: the hook stands for the time the box is open.
+struct HeadlessMessageBox {
+    std::string text;     // bytes as given (code page 932)
+    std::string caption;  // bytes as given
+    UINT style;
+};
+const std::vector<HeadlessMessageBox>& headlessMessageBoxes();
+void headlessSetMessageBoxHook(void (*hook)(void* context), void* context);
+
+// Every cursor call, in order.
+enum HeadlessCursorKind { cursorGet, cursorSet, cursorShow };
+struct HeadlessCursorCall {
+    HeadlessCursorKind kind;
+    int x, y;     // position read or set
+    int count;    // ShowCursor: the display counter afterwards
+};
+const std::vector<HeadlessCursorCall>& headlessCursorCalls();
+bool headlessCursorVisible();
+
+// What a window shows now: top-down rows, 3 bytes red, green, blue per
+// pixel; null for a window that does not exist (any more).
+const std::vector<uint8_t>* headlessShown(HWND window);
+// 1 and the colour when x, y lies in the window, otherwise 0.
+int headlessShownPixel(HWND window, int x, int y, int* red, int* green, int* blue);
+// How many SetDIBitsToDevice calls reached the window.
+int headlessPresentCount(HWND window);
+
+// Timers now set, as window and identifier pairs with their interval.
+struct HeadlessTimer {
+    HWND window;
+    UINT_PTR id;
+    UINT interval;
+};
+std::vector<HeadlessTimer> headlessTimers();
+
+// A log of calls with lasting effects, one line each, e.g. "SetTimer 5",
+// "KillTimer", "ShowCursor 0", "PostQuitMessage 0", "WM_DESTROY",
+// "DestroyWindow", "LoadLibraryA PASSWORD.CPL", "FreeLibrary",
+// "RegCreateKeyExA", "RegQueryValueExA", "RegCloseKey", "MessageBoxA".
+const std::vector<std::string>& headlessLog();
+void headlessNote(const std::string& line);

@@ -1,0 +1,129 @@
+// Shared state of the platform layer and the calls between its core and the
+// two backends. Not for use outside platform/ (tests use headless.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+enum PlatformBackend { backendUnset = 0, backendNone, backendHeadless, backendX11 };
+
+struct PlatformWindow {
+    HWND handle;  // the address of this record
+    std::string className;
+    std::string title;
+    WNDPROC proc;
+    HBRUSH background;
+    DWORD style;
+    DWORD exStyle;
+    int x, y, width, height;
+    HWND parent;  // parent of a child window, owner of a popup (as given)
+    bool alive;
+    bool needsErase;
+    bool inputGrabbed;
+    // What the window shows now, top-down, 3 bytes per pixel red, green,
+    // blue (kept by the headless backend only).
+    std::vector<uint8_t> shown;
+    // X11 backend.
+    unsigned long xWindow;
+    unsigned long xParent;  // native parent of a child window
+    bool xGone;             // the server destroyed the X window already
+    void* xImage;           // image used for presentation, owned by x11.cpp
+};
+
+struct DeviceContext {
+    PlatformWindow* window;  // null for the screen
+    int stretchMode;
+};
+
+struct PlatformTimer {
+    HWND window;
+    UINT_PTR id;
+    UINT interval;
+    uint64_t due;  // clock value in milliseconds
+};
+
+struct RegisteredClass {
+    std::string name;
+    WNDCLASSA fields;
+};
+
+struct PlatformState {
+    PlatformBackend backend;
+    std::vector<PlatformWindow*> windows;  // every window ever made; dead ones kept
+    std::deque<MSG> queue;
+    std::vector<PlatformTimer> timers;
+    std::vector<RegisteredClass> classes;
+    bool quitPosted;
+    int quitCode;
+    int cursorCount;  // ShowCursor display counter; hidden below 0
+};
+
+extern PlatformState platform;
+
+PlatformBackend platformBackend();
+PlatformWindow* findLiveWindow(HWND window);
+void platformResetState();
+// Finds or creates the window that the system would treat as input target
+// (the last created visible top-level window), or null.
+PlatformWindow* inputTargetWindow();
+// Posts a message at the end of the thread's queue.
+void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Destroys a window whose native window has gone (preview parent destroyed).
+void platformWindowGone(PlatformWindow* window);
+uint64_t platformClock();
+// Takes the next message without waiting: posted messages, the quit
+// message, painting, then a due timer. False when there is none.
+bool platformTakeMessage(MSG* message);
+
+// A SetDIBitsToDevice request resolved against the window: the visible
+// destination rectangle, and the stored blue-green-red bytes of its top-left
+// pixel with the distance from one destination row's source to the next.
+struct DibCopy {
+    int destX, destY, width, height;
+    const uint8_t* first;
+    ptrdiff_t rowStep;
+};
+bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, int height,
+                 int xSrc, int ySrc, UINT startScan, UINT scanLines, const uint8_t* bits,
+                 const BITMAPINFOHEADER& header, DibCopy* copy);
+
+// Text conversion: CP932 bytes to UTF-8; invalid bytes become U+FFFD.
+std::string cp932ToUtf8(const char* text);
+
+// Headless backend.
+uint64_t headlessClock();
+void headlessAdvanceTo(uint64_t time);
+bool headlessIdle();  // true when the idle hook did something
+void headlessPresent(PlatformWindow* window, const DibCopy& copy);
+void headlessFill(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
+int headlessMessageBox(const char* text, const char* caption, UINT type);
+void headlessScreenSize(int* width, int* height);
+bool headlessForeignRect(HWND window, RECT* rect);
+HWND headlessFindForeign(const char* className);
+HWND headlessForeground();
+void headlessGetCursor(POINT* point);
+void headlessSetCursor(int x, int y);
+void headlessCursorShown(int count);
+void headlessCursorRead(const POINT& point);
+
+// X11 backend.
+bool x11Open();
+bool x11CreateWindow(PlatformWindow* window);
+void x11DestroyWindow(PlatformWindow* window);
+bool x11ForeignRect(HWND window, RECT* rect);
+HWND x11FindTopLevel(const char* className);
+HWND x11Foreground();
+bool x11GetCursor(POINT* point);
+bool x11SetCursor(int x, int y);
+void x11SetCursorVisible(bool visible);
+void x11ScreenSize(int* width, int* height);
+void x11Present(PlatformWindow* window, const DibCopy& copy);
+void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
+// Reads X events into the queue, waiting up to timeoutMs (negative: no
+// limit) when there are none.
+void x11WaitEvents(int timeoutMs);
+int x11MessageBox(const std::string& text, const std::string& caption, UINT type);

@@ -1,0 +1,18 @@
+// The process entry: hands the command line, without the program's name, to
+// WinMain, as a Windows GUI program gets it.
+#include <cstring>
+#include <vector>
+
+#include "platform/commandline.h"
+#include "platform/windows.h"
+
+namespace {
+int moduleToken;
+}
+
+int main(int argc, char** argv) {
+    std::string line = joinCommandLine(argc, argv);
+    const char* tail = commandLineTail(line.c_str());
+    std::vector<char> text(tail, tail + strlen(tail) + 1);
+    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, text.data(), 1);
+}

@@ -1,0 +1,209 @@
+// Entry: the command-line switch table, the single-instance rule and the
+// four modes, run through WinMain on the headless backend.
+#include <climits>
+
+#include "host_fixture.h"
+
+struct ChangeCall {
+    int calls = 0;
+    std::string provider;
+    HWND window = nullptr;
+    unsigned reserved1 = 1;
+    void* reserved2 = this;
+};
+ChangeCall changeCall;
+
+
+extern "C" unsigned testChangePassword(const char* provider, void* window, unsigned reserved1,
+                                       void* reserved2) {
+    ++changeCall.calls;
+    changeCall.provider = provider;
+    changeCall.window = static_cast<HWND>(window);
+    changeCall.reserved1 = reserved1;
+    changeCall.reserved2 = reserved2;
+    return 12345;
+}
+
+namespace {
+
+const HWND foreground = reinterpret_cast<HWND>(0x4242);
+const intptr_t useForeground = -999;
+
+struct ParseCase {
+    const char* text;
+    int result;
+    int16_t mode;       // expected mode; for result 1 the mode must stay as it was
+    intptr_t parent;    // expected handle value, or useForeground
+};
+
+const ParseCase parseCases[] = {
+    {"/p 1234", 0, 1, 1234},
+    {"/p1234", 0, 1, 1234},
+    {"/c:1234", 0, 0, useForeground},
+    {"/s", 0, 2, useForeground},
+    {"/S /p 55", 0, 1, 55},
+    {"/a /c", 0, 0, useForeground},
+    {"x-saver", 0, 2, useForeground},
+    {"", 0, 0, 0},
+    {"/x", 1, 7, 0},
+    {"hello", 1, 7, 0},
+    {"/p 55 /p 66", 0, 1, 55},
+    {"/a 77", 0, 3, 77},
+    {"/a", 0, 3, useForeground},
+    {"-P \t +42", 0, 1, 42},
+    {"-C 9", 0, 0, 9},
+    {"/A 3", 0, 3, 3},
+    {"/p -5", 0, 1, -5},
+    {"/p 0", 0, 1, useForeground},
+    {"/p 99999999999999999999999", 0, 1, INT32_MAX},
+    {"/p -99999999999999999999999", 0, 1, INT32_MIN},
+    {"/p 2147483648", 0, 1, INT32_MAX},
+    {"/p -2147483648", 0, 1, INT32_MIN},
+};
+
+void PrintTo(const ParseCase& test, std::ostream* out) { *out << '"' << test.text << '"'; }
+
+class ParseCommandLineTest : public HostTest, public ::testing::WithParamInterface<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, GivesModeAndWindow) {
+    const ParseCase& test = GetParam();
+    headlessSetForegroundWindow(foreground);
+    HWND parent = reinterpret_cast<HWND>(0x99);
+    int16_t mode = 7;
+    ASSERT_EQ(parseCommandLine(test.text, &parent, &mode), test.result) << test.text;
+    EXPECT_EQ(mode, test.mode) << test.text;
+    HWND expected = test.parent == useForeground ? foreground
+                                                 : reinterpret_cast<HWND>(test.parent);
+    EXPECT_EQ(parent, expected) << test.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ParseCommandLineTest, ::testing::ValuesIn(parseCases));
+
+TEST(SwitchTable, SearchOrderIsModeThenHyphenSlashThenCase) {
+    const char* expected[16] = {"-c", "-C", "/c", "/C", "-p", "-P", "/p", "/P",
+                                "-s", "-S", "/s", "/S", "-a", "-A", "/a", "/A"};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_STREQ(switchTable[i].text, expected[i]);
+        EXPECT_EQ(switchTable[i].mode, i / 4);
+    }
+}
+
+using EntryTest = HostTest;
+
+TEST_F(EntryTest, AnotherFullScreenSaverEndsEveryStartAtOnce) {
+    headlessAddForeignWindow(reinterpret_cast<HWND>(0x777), RECT{0, 0, 640, 480}, "ZORV.qhx");
+    for (const char* line : {"/s", "/p 5", "/c", "/a", ""}) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", line);
+        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0) << line;
+    }
+    EXPECT_TRUE(headlessLog().empty());
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(saverWindow, nullptr);
+}
+
+TEST_F(EntryTest, PreviewWindowDoesNotBlockNewStartsButFullScreenDoes) {
+    startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 100, 80});
+    EXPECT_EQ(FindWindowA(saverClassName, nullptr), nullptr);
+    headlessStart();
+    HWND window = startFullScreen();
+    EXPECT_EQ(FindWindowA(saverClassName, nullptr), window);
+}
+
+TEST_F(EntryTest, ConfigureAndUnknownSwitchesExitWithoutShowingAnything) {
+    for (const char* line : {"/c", "", "/x", "hello", "/c:1234"}) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", line);
+        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0) << line;
+    }
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(saverWindow, nullptr);
+    EXPECT_EQ(logIndex("SetTimer"), -1);
+}
+
+TEST_F(EntryTest, ChangePasswordWithoutProviderShowsMprMessage) {
+    char text[] = "/a";
+    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    const HeadlessMessageBox& box = headlessMessageBoxes()[0];
+    EXPECT_EQ(box.text, "MPR.DLL\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+    EXPECT_EQ(box.caption, "ZORV");
+    EXPECT_EQ(box.style, UINT(MB_OK));
+}
+
+TEST_F(EntryTest, ChangePasswordCallsProviderWithParentWindow) {
+    struct Case {
+        const char* line;
+        HWND window;
+    };
+    headlessSetForegroundWindow(foreground);
+    useComponents(componentsWithExports);
+    for (Case test : {Case{"/a 77", reinterpret_cast<HWND>(77)}, Case{"-A", foreground}}) {
+        changeCall = ChangeCall();
+        char text[16];
+        snprintf(text, sizeof text, "%s", test.line);
+        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+        EXPECT_EQ(changeCall.calls, 1);
+        EXPECT_EQ(changeCall.provider, "SCRSAVE");
+        EXPECT_EQ(changeCall.window, test.window);
+        EXPECT_EQ(changeCall.reserved1, 0u);
+        EXPECT_EQ(changeCall.reserved2, nullptr);
+    }
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(countLog("FreeLibrary"), 2);
+}
+
+TEST_F(EntryTest, ChangePasswordWithoutExportFreesLibrarySilently) {
+    useComponents(componentsWithoutExports);
+    changeCall = ChangeCall();
+    char text[] = "/a";
+    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(changeCall.calls, 0);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(countLog("LoadLibraryA MPR.DLL"), 1);
+    EXPECT_EQ(countLog("FreeLibrary"), 1);
+}
+
+TEST_F(EntryTest, PreviewInsideSomethingThatIsNoWindowShowsCreationMessage) {
+    char text[] = "/p 999";
+    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    const HeadlessMessageBox& box = headlessMessageBoxes()[0];
+    EXPECT_EQ(box.text,
+              "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab"
+              "\x82\xdc\x82\xb9\x82\xf1");
+    EXPECT_EQ(box.caption, "\x8f\x89\x8a\xfa\x89\xbb\x83\x47\x83\x89\x81\x5b");
+    EXPECT_EQ(box.style, UINT(MB_OK | MB_SETFOREGROUND));
+}
+
+// Feeds the message loop of a full-screen run: after 100 ms of ticks, a key.
+struct LoopScript {
+    bool keySent = false;
+    int framesBeforeKey = 0;
+};
+
+void pressKeyLater(void* context) {
+    LoopScript* script = static_cast<LoopScript*>(context);
+    if (!script->keySent && headlessTime() >= 100) {
+        script->keySent = true;
+        script->framesBeforeKey = headlessPresentCount(saverWindow);
+        headlessInput(WM_KEYDOWN, 'A', 0);
+    }
+}
+
+TEST_F(EntryTest, FullScreenRunTicksUntilKeyAndExitsWithZero) {
+    headlessSetScreenSize(320, 200);
+    LoopScript script;
+    headlessSetIdleHook(pressKeyLater, &script);
+    char text[] = "/s";
+    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    headlessSetIdleHook(nullptr, nullptr);
+    EXPECT_TRUE(script.keySent);
+    EXPECT_GE(script.framesBeforeKey, 19);  // a tick every 5 ms
+    EXPECT_FALSE(IsWindow(saverWindow));
+    EXPECT_TRUE(headlessCursorVisible());
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(frameImage.pixels(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "host_fixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ftw.h>
+
+const char cannotVerifyText[] =
+    "\x83\x70\x83\x58\x83\x8f\x81\x5b\x83\x68\x82\xf0\x8a\x6d\x94\x46\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1";
+const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83\x47\x83\x89\x81\x5b";
+
+PasswordDialog passwordDialog;
+
+extern "C" int testPasswordDialog(void* window) {
+    ++passwordDialog.calls;
+    passwordDialog.window = static_cast<HWND>(window);
+    if (passwordDialog.during) passwordDialog.during();
+    return passwordDialog.answer;
+}
+
+namespace {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+}  // namespace
+
+void HostTest::SetUp() {
+    headlessStart();
+    moduleInstance = reinterpret_cast<HINSTANCE>(this);
+    saverMode = 0;
+    parentWindow = nullptr;
+    saverWindow = nullptr;
+    windowX = windowY = 0;
+    timerId = 0;
+    savedCursorPos = POINT{0, 0};
+    mouseMoveCount = 0;
+    passwordCheckDepth = 0;
+    passwordDialog = PasswordDialog();
+    char folder[] = "/tmp/mazesaver-host-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    registryFolder = folder;
+    setenv("MAZESAVER_REGISTRY", folder, 1);
+    useComponents(componentsAbsent);
+}
+
+void HostTest::TearDown() {
+    frameImage.release();
+    trailImage.release();
+    pathMask.release();
+    nftw(registryFolder.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
+    unsetenv("MAZESAVER_REGISTRY");
+    unsetenv("MAZESAVER_LIBRARY_PATH");
+}
+
+std::string HostTest::desktopKeyFolder() const {
+    return registryFolder + "/HKEY_CURRENT_USER/Control Panel/desktop";
+}
+
+void HostTest::setPasswordValue(const std::vector<uint8_t>& bytes) {
+    std::string path = registryFolder + "/HKEY_CURRENT_USER";
+    mkdir(path.c_str(), 0700);
+    path += "/Control Panel";
+    mkdir(path.c_str(), 0700);
+    path += "/desktop";
+    mkdir(path.c_str(), 0700);
+    FILE* file = fopen((path + "/ScreenSaveUsePassword").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+void HostTest::useComponents(Components which) {
+    switch (which) {
+    case componentsAbsent:
+        setenv("MAZESAVER_LIBRARY_PATH", registryFolder.c_str(), 1);
+        break;
+    case componentsWithExports:
+        setenv("MAZESAVER_LIBRARY_PATH", COMPONENTS_DIR, 1);
+        break;
+    case componentsWithoutExports:
+        setenv("MAZESAVER_LIBRARY_PATH", COMPONENTS_NOEXPORTS_DIR, 1);
+        break;
+    }
+}
+
+HWND HostTest::startFullScreen(int cursorX, int cursorY) {
+    headlessSetScreenSize(320, 200);
+    headlessPlaceCursor(cursorX, cursorY);
+    saverMode = 2;
+    EXPECT_EQ(createSaverWindow(0), 0);
+    return saverWindow;
+}
+
+HWND HostTest::startPreview(HWND parent, RECT parentRect) {
+    headlessAddForeignWindow(parent, parentRect, nullptr);
+    parentWindow = parent;
+    saverMode = 1;
+    EXPECT_EQ(createSaverWindow(1), 0);
+    return saverWindow;
+}
+
+int HostTest::countLog(const std::string& line) const {
+    int count = 0;
+    for (const std::string& entry : headlessLog()) count += entry == line;
+    return count;
+}
+
+int HostTest::logIndex(const std::string& prefix) const {
+    const std::vector<std::string>& log = headlessLog();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].compare(0, prefix.size(), prefix) == 0) return int(i);
+    return -1;
+}

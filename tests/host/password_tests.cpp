@@ -1,0 +1,184 @@
+// The password check before a full-screen close: the registry setting read
+// from a real registry folder, and real PASSWORD.CPL libraries.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "host_fixture.h"
+
+namespace {
+
+using PasswordTest = HostTest;
+
+enum Value { noValue, withValue };
+enum Dialog { noDialog, dialogAccepts, dialogRefuses };
+
+struct SettingCase {
+    const char* name;
+    Value present;
+    std::vector<uint8_t> bytes;
+    Dialog dialog;  // whether the component is asked, and its answer
+    int result;
+};
+
+const SettingCase settingCases[] = {
+    {"missing value closes", noValue, {}, noDialog, 0},
+    {"four zero bytes close", withValue, {0, 0, 0, 0}, noDialog, 0},
+    {"empty value closes", withValue, {}, noDialog, 0},
+    {"short zero value closes", withValue, {0, 0}, noDialog, 0},
+    {"one accepted", withValue, {1, 0, 0, 0}, dialogAccepts, 0},
+    {"one refused", withValue, {1, 0, 0, 0}, dialogRefuses, 1},
+    {"high byte set", withValue, {0, 0, 0, 1}, dialogRefuses, 1},
+    {"one byte one", withValue, {1}, dialogRefuses, 1},
+    {"text digit zero is set", withValue, {'0'}, dialogAccepts, 0},
+    {"text zero with terminator is set", withValue, {'0', 0}, dialogRefuses, 1},
+    // Longer than four bytes: the value exists, so a password is in use.
+    {"five zero bytes ask", withValue, {0, 0, 0, 0, 0}, dialogRefuses, 1},
+    {"long text asks", withValue, {'1', 0, 0, 0, 0, 0, 0, 0}, dialogAccepts, 0},
+};
+
+void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
+
+class SettingTest : public HostTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
+    const SettingCase& test = GetParam();
+    if (test.present == withValue) setPasswordValue(test.bytes);
+    useComponents(componentsWithExports);
+    passwordDialog.answer = test.dialog == dialogAccepts ? 1 : 0;
+    HWND window = startFullScreen();
+    EXPECT_EQ(checkPasswordBeforeClose(window), test.result) << test.name;
+    EXPECT_EQ(passwordDialog.calls, test.dialog == noDialog ? 0 : 1) << test.name;
+    if (test.dialog != noDialog) {
+        EXPECT_EQ(passwordDialog.window, window);
+    }
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
+    EXPECT_EQ(countLog("LoadLibraryA PASSWORD.CPL"), countLog("FreeLibrary"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingTest, ::testing::ValuesIn(settingCases));
+
+TEST_F(PasswordTest, MissingKeyIsCreated) {
+    struct stat info;
+    ASSERT_NE(stat(desktopKeyFolder().c_str(), &info), 0);
+    HWND window = startFullScreen();
+    EXPECT_EQ(checkPasswordBeforeClose(window), 0);
+    EXPECT_EQ(stat(desktopKeyFolder().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+struct FailureCase {
+    const char* name;
+    HostTest::Components components;
+    bool libraryLoads;
+};
+
+const FailureCase failureCases[] = {
+    {"component absent", HostTest::componentsAbsent, false},
+    {"export missing", HostTest::componentsWithoutExports, true},
+};
+
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
+
+class ComponentFailureTest : public HostTest,
+                             public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
+    const FailureCase& test = GetParam();
+    setPasswordValue({1, 0, 0, 0});
+    useComponents(test.components);
+    HWND window = startFullScreen();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        headlessInput(WM_KEYDOWN, 0x41, 0);
+        headlessPump();
+        ASSERT_TRUE(alive(window)) << test.name;
+        ASSERT_EQ(headlessMessageBoxes().size(), size_t(attempt));
+        const HeadlessMessageBox& box = headlessMessageBoxes().back();
+        EXPECT_EQ(box.text, cannotVerifyText);
+        EXPECT_EQ(box.caption, settingErrorCaption);
+        EXPECT_EQ(box.style, UINT(MB_OK));
+    }
+    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(countLog("FreeLibrary"), test.libraryLoads ? 2 : 0);
+    EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ComponentFailureTest, ::testing::ValuesIn(failureCases));
+
+TEST_F(PasswordTest, KeyThatCannotBeOpenedShowsFailure) {
+    // The registry folder is a plain file: no key can be made under it.
+    std::string file = registryFolder + "/not-a-folder";
+    FILE* blocker = fopen(file.c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    fclose(blocker);
+    setenv("MAZESAVER_REGISTRY", file.c_str(), 1);
+    HWND window = startFullScreen();
+    EXPECT_EQ(checkPasswordBeforeClose(window), 1);
+    ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(headlessMessageBoxes()[0].caption, settingErrorCaption);
+    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(countLog("RegCloseKey"), 0);
+}
+
+// While the component's dialog is open, the saver keeps ticking, and input
+// that asks to close again is refused by the inner check at once.
+int innerResult;
+int depthDuringDialog;
+int framesBefore, framesAfter;
+
+void inputDuringDialog() {
+    depthDuringDialog = passwordCheckDepth;
+    framesBefore = headlessPresentCount(saverWindow);
+    headlessRunFor(30);
+    framesAfter = headlessPresentCount(saverWindow);
+    mouseMoveCount = 9;
+    headlessInput(WM_LBUTTONDOWN, 0, 0);
+    headlessPump();
+    innerResult = checkPasswordBeforeClose(saverWindow);
+}
+
+TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
+    setPasswordValue({1, 0, 0, 0});
+    useComponents(componentsWithExports);
+    passwordDialog.answer = 1;
+    passwordDialog.during = inputDuringDialog;
+    HWND window = startFullScreen(70, 80);
+    headlessPlaceCursor(5, 5);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    headlessPump();
+    EXPECT_EQ(passwordDialog.calls, 1);
+    EXPECT_EQ(depthDuringDialog, 1);
+    EXPECT_EQ(innerResult, 1);
+    EXPECT_EQ(framesAfter - framesBefore, 6);
+    // The refused inner close put the cursor back and reset the count.
+    EXPECT_EQ(headlessCursor().x, 70);
+    EXPECT_EQ(headlessCursor().y, 80);
+    EXPECT_EQ(countLog("RegCreateKeyExA"), 1);
+    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_FALSE(alive(window));  // the outer check accepted
+}
+
+void inputDuringMessageBox(void*) {
+    framesBefore = headlessPresentCount(saverWindow);
+    headlessRunFor(20);
+    framesAfter = headlessPresentCount(saverWindow);
+    headlessInput(WM_KEYDOWN, 0x41, 0);
+    headlessPump();
+}
+
+TEST_F(PasswordTest, FailureMessageKeepsSaverRunningAndRefusesNestedClose) {
+    setPasswordValue({1, 0, 0, 0});
+    headlessSetMessageBoxHook(inputDuringMessageBox, nullptr);
+    HWND window = startFullScreen();
+    headlessInput(WM_KEYDOWN, 0x41, 0);
+    headlessPump();
+    headlessSetMessageBoxHook(nullptr, nullptr);
+    EXPECT_TRUE(alive(window));
+    EXPECT_EQ(headlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(framesAfter - framesBefore, 4);
+    EXPECT_EQ(passwordCheckDepth, 0);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The saver window: creation order, ticks and presentation, erase, the input
+// rules of full-screen and preview mode, WM_SYSCOMMAND and teardown.
+#include "host_fixture.h"
+
+namespace {
+
+using WindowTest = HostTest;
+
+TEST_F(WindowTest, FullScreenCreationOrderAndState) {
+    HWND window = startFullScreen(123, 45);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(mazeState.screenWidth, 320);
+    EXPECT_EQ(mazeState.screenHeight, 200);
+    EXPECT_EQ(frameImage.width(), 320);
+    EXPECT_EQ(frameImage.height(), 200);
+    EXPECT_EQ(frameImage.bitsPerPixel(), 24);
+    EXPECT_EQ(trailImage.width(), 320);
+    EXPECT_EQ(trailImage.bitsPerPixel(), 24);
+    // startMaze has drawn the white border before the window was returned.
+    int32_t red = 0, green = 0, blue = 0;
+    frameImage.getPixel(mazeState.marginX, mazeState.marginY, red, green, blue);
+    EXPECT_EQ(red + green + blue, 3 * 255);
+
+    int timer = logIndex("SetTimer 5");
+    int cursorRead = logIndex("GetCursorPos");
+    int hide = logIndex("ShowCursor -1");
+    ASSERT_GE(timer, 0);
+    EXPECT_LT(timer, cursorRead);
+    EXPECT_LT(cursorRead, hide);
+    std::vector<HeadlessTimer> timers = headlessTimers();
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].window, window);
+    EXPECT_EQ(timers[0].interval, 5u);
+    EXPECT_EQ(UINT_PTR(timerId), timers[0].id);
+    EXPECT_EQ(savedCursorPos.x, 123);
+    EXPECT_EQ(savedCursorPos.y, 45);
+    EXPECT_FALSE(headlessCursorVisible());
+
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 320);
+    EXPECT_EQ(rect.bottom, 200);
+}
+
+TEST_F(WindowTest, PreviewTakesParentsOuterSizeAndLeavesCursorAlone) {
+    HWND parent = reinterpret_cast<HWND>(0x1234);
+    HWND window = startPreview(parent, RECT{10, 20, 170, 140});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(mazeState.screenWidth, 160);
+    EXPECT_EQ(mazeState.screenHeight, 120);
+    EXPECT_EQ(frameImage.width(), 160);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 160);
+    EXPECT_EQ(rect.bottom, 120);
+    EXPECT_TRUE(headlessCursorCalls().empty());
+    EXPECT_EQ(headlessTimers().size(), 1u);
+}
+
+TEST_F(WindowTest, EveryTickShowsFrameImageOneToOne) {
+    HWND window = startFullScreen();
+    headlessRunFor(200);
+    EXPECT_EQ(headlessPresentCount(window), 40);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            int red, green, blue;
+            int32_t r, g, b;
+            ASSERT_EQ(headlessShownPixel(window, x, y, &red, &green, &blue), 1);
+            frameImage.getPixel(x, y, r, g, b);
+            differing += red != r || green != g || blue != b;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(WindowTest, ExposeErasesToBlack) {
+    HWND window = startFullScreen();
+    headlessRunFor(10);
+    int red, green, blue;
+    headlessShownPixel(window, mazeState.marginX, mazeState.marginY, &red, &green, &blue);
+    ASSERT_EQ(red, 255);
+    headlessExpose(window);
+    headlessPump();
+    // The erase is delivered before the next tick draws again.
+    MSG message;
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    headlessShownPixel(window, mazeState.marginX, mazeState.marginY, &red, &green, &blue);
+    EXPECT_EQ(red + green + blue, 0);
+}
+
+// Each case: the saved cursor, the moves sent (screen = client coordinates)
+// after creation, and whether the last one asks to close.
+struct MoveCase {
+    const char* name;
+    int savedX, savedY;
+    std::vector<std::pair<int, int>> moves;
+    bool closes;
+};
+
+std::vector<std::pair<int, int>> sixFarThen(int x, int y) {
+    std::vector<std::pair<int, int>> moves(6, {600, 400});
+    moves.push_back({x, y});
+    return moves;
+}
+
+const MoveCase moveCases[] = {
+    {"six far moves ignored", 100, 100, std::vector<std::pair<int, int>>(6, {600, 400}), false},
+    {"seventh 4 right 4 below", 100, 100, sixFarThen(104, 104), true},
+    {"seventh 4 left 4 above", 100, 100, sixFarThen(96, 96), true},
+    {"3 right", 100, 100, sixFarThen(103, 104), false},
+    {"3 below", 100, 100, sixFarThen(104, 103), false},
+    {"3 above", 100, 100, sixFarThen(97, 50), false},
+    {"200 right same height", 100, 100, sixFarThen(300, 100), false},
+    {"200 below same x", 100, 100, sixFarThen(100, 300), false},
+    {"both far", 100, 100, sixFarThen(300, 300), true},
+    {"distance low 16 bits negative", 0, 0, sixFarThen(40000, 40000), false},
+    {"distance 32767", 0, 0, sixFarThen(32767, 32767), true},
+};
+
+void PrintTo(const MoveCase& test, std::ostream* out) { *out << test.name; }
+
+class MouseMoveTest : public HostTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
+    const MoveCase& test = GetParam();
+    HWND window = startFullScreen(test.savedX, test.savedY);
+    for (size_t i = 0; i < test.moves.size(); ++i) {
+        headlessMouseMove(test.moves[i].first, test.moves[i].second);
+        headlessPump();
+        if (i + 1 < test.moves.size()) {
+            ASSERT_TRUE(alive(window)) << test.name << " move " << i;
+        }
+    }
+    // No password value: a close request ends the saver.
+    EXPECT_EQ(!alive(window), test.closes) << test.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, MouseMoveTest, ::testing::ValuesIn(moveCases));
+
+TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
+    HWND window = startFullScreen(100, 100);
+    mouseMoveCount = 65534;
+    headlessMouseMove(300, 300);  // count 65535: tested, closes
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+
+    headlessStart();
+    window = startFullScreen(100, 100);
+    mouseMoveCount = 65535;
+    for (int i = 0; i < 7; ++i) {  // 0, then 1 .. 6: all ignored
+        headlessMouseMove(300, 300);
+        headlessPump();
+        ASSERT_TRUE(alive(window)) << i;
+    }
+    EXPECT_EQ(mouseMoveCount, 6);
+    headlessMouseMove(300, 300);
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+}
+
+TEST_F(WindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
+    setPasswordValue({1, 0, 0, 0});
+    useComponents(componentsWithExports);
+    passwordDialog.answer = 0;
+    HWND window = startFullScreen(50, 60);
+    for (int i = 0; i < 7; ++i) headlessMouseMove(200 + i, 200);
+    headlessPump();
+    ASSERT_TRUE(alive(window));
+    EXPECT_EQ(passwordDialog.calls, 1);
+    EXPECT_EQ(passwordDialog.window, window);
+    EXPECT_EQ(mouseMoveCount, 0);
+    const HeadlessCursorCall& last = headlessCursorCalls().back();
+    EXPECT_EQ(last.kind, cursorSet);
+    EXPECT_EQ(last.x, 50);
+    EXPECT_EQ(last.y, 60);
+    EXPECT_EQ(headlessCursor().x, 50);
+    EXPECT_FALSE(headlessCursorVisible());
+    // Six more moves are ignored again; the seventh asks again.
+    for (int i = 0; i < 6; ++i) headlessMouseMove(300, 300);
+    headlessPump();
+    EXPECT_EQ(passwordDialog.calls, 1);
+    headlessMouseMove(300, 300);
+    headlessPump();
+    EXPECT_EQ(passwordDialog.calls, 2);
+    passwordDialog.answer = 1;
+    headlessInput(WM_KEYDOWN, 0x20, 0);
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+}
+
+struct InputCase {
+    UINT message;
+    bool closesFullScreen;
+};
+
+const InputCase inputCases[] = {
+    {WM_KEYDOWN, true},      {WM_SYSKEYDOWN, true},  {WM_LBUTTONDOWN, true},
+    {WM_RBUTTONDOWN, true},  {WM_KEYUP, false},      {WM_SYSKEYUP, false},
+    {WM_LBUTTONUP, false},   {WM_RBUTTONUP, false},  {WM_MBUTTONDOWN, false},
+    {WM_MOUSEWHEEL, false},  {WM_CHAR, false},
+};
+
+void PrintTo(const InputCase& test, std::ostream* out) { *out << "message " << test.message; }
+
+class InputTest : public HostTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputTest, FullScreenClosesOnKeysAndMainButtonsOnly) {
+    HWND window = startFullScreen();
+    headlessInput(GetParam().message, 0, 0);
+    headlessPump();
+    EXPECT_EQ(!alive(window), GetParam().closesFullScreen);
+}
+
+TEST_P(InputTest, PreviewIgnoresAllInput) {
+    HWND window = startPreview(reinterpret_cast<HWND>(0x55), RECT{0, 0, 80, 60});
+    headlessInput(GetParam().message, 0, 0);
+    for (int i = 0; i < 10; ++i) headlessMouseMove(300 + i, 300 + i);
+    headlessPump();
+    EXPECT_TRUE(alive(window));
+    EXPECT_EQ(mouseMoveCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, InputTest, ::testing::ValuesIn(inputCases));
+
+TEST_F(WindowTest, PreviewCloseDestroysAtOnceWithoutPasswordCheck) {
+    setPasswordValue({1, 0, 0, 0});
+    HWND window = startPreview(reinterpret_cast<HWND>(0x55), RECT{0, 0, 80, 60});
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+    EXPECT_EQ(logIndex("RegCreateKeyExA"), -1);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    int code = -1;
+    EXPECT_TRUE(headlessQuitSeen(&code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(WindowTest, PreviewEndsWhenParentWindowGoes) {
+    HWND parent = reinterpret_cast<HWND>(0x56);
+    HWND window = startPreview(parent, RECT{0, 0, 80, 60});
+    headlessRunFor(20);
+    headlessRemoveForeignWindow(parent);
+    EXPECT_FALSE(alive(window));
+    headlessPump();
+    EXPECT_TRUE(headlessQuitSeen(nullptr));
+}
+
+TEST_F(WindowTest, SysCommandIsSwallowedInBothModes) {
+    for (int preview = 0; preview < 2; ++preview) {
+        headlessStart();
+        HWND window = preview ? startPreview(reinterpret_cast<HWND>(0x57), RECT{0, 0, 80, 60})
+                              : startFullScreen();
+        for (WPARAM command : {WPARAM(SC_CLOSE), WPARAM(SC_SCREENSAVE), WPARAM(0)}) {
+            EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, command, 0), 0);
+            headlessPump();
+            EXPECT_TRUE(alive(window)) << preview << " " << command;
+        }
+    }
+}
+
+TEST_F(WindowTest, TeardownOrderInFullScreen) {
+    HWND window = startFullScreen();
+    headlessRunFor(50);
+    size_t before = headlessLog().size();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);  // finds no window
+    headlessPump();
+    std::vector<std::string> after(headlessLog().begin() + long(before), headlessLog().end());
+    std::vector<std::string> expected = {"RegCreateKeyExA", "RegQueryValueExA", "RegCloseKey",
+                                         "DestroyWindow",   "KillTimer",        "ShowCursor 0",
+                                         "PostQuitMessage 0"};
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(frameImage.pixels(), nullptr);
+    EXPECT_EQ(trailImage.pixels(), nullptr);
+    EXPECT_EQ(pathMask.buffer(), nullptr);
+    EXPECT_TRUE(headlessTimers().empty());
+    EXPECT_TRUE(headlessCursorVisible());
+}
+
+TEST_F(WindowTest, PreviewTeardownShowsCursorToo) {
+    HWND window = startPreview(reinterpret_cast<HWND>(0x58), RECT{0, 0, 80, 60});
+    DestroyWindow(window);
+    const std::vector<HeadlessCursorCall>& calls = headlessCursorCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, cursorShow);
+    EXPECT_EQ(calls[0].count, 1);
+}
+
+}  // namespace
