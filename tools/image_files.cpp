@@ -298,6 +298,12 @@ int writeFrame(GifWriter* w, const RgbFrame& frame, int delay, char* message, si
         setMessage(message, size, "out of memory", nullptr);
         return 0;
     }
+    // giflib forgets (without freeing) the previous frame's local map when a
+    // frame comes without one; free it here first.
+    if (!map && w->file->Image.ColorMap) {
+        GifFreeMapObject(w->file->Image.ColorMap);
+        w->file->Image.ColorMap = nullptr;
+    }
     const int status = EGifPutImageDesc(w->file, left, top, width, height, false, map);
     if (map) GifFreeMapObject(map);
     if (status == GIF_ERROR) {
