@@ -1,14 +1,485 @@
+// X11 backend: real windows on a display through Xlib. Full-screen popups are
+// override-redirect windows that grab keyboard and pointer; child windows
+// may live inside another program's window (the preview). Frames go out
+// through MIT-SHM where the server offers it.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/internal.h"
-bool x11Open() { return false; }
-bool x11CreateWindow(PlatformWindow*) { return false; }
-void x11DestroyWindow(PlatformWindow*) {}
-bool x11ForeignRect(HWND, RECT*) { return false; }
-HWND x11FindTopLevel(const char*) { return nullptr; }
-HWND x11Foreground() { return nullptr; }
-bool x11GetCursor(POINT*) { return false; }
-bool x11SetCursor(int, int) { return false; }
-void x11SetCursorVisible(bool) {}
-void x11ScreenSize(int* w, int* h) { *w = *h = 0; }
-void x11Present(PlatformWindow*, const DibCopy&) {}
-void x11Fill(PlatformWindow*, const RECT&, int, int, int) {}
-void x11WaitEvents(int) {}
+#include "platform/x11.h"
+
+X11Session x11;
+
+namespace {
+
+int lastError;
+
+int recordError(Display*, XErrorEvent* event) {
+    lastError = event->error_code;
+    return 0;
+}
+
+// The server went away: the saver ends as if closed, with exit code 0.
+int connectionLost(Display*) { exit(0); }
+
+struct FrameImage {
+    XImage* image;
+    XShmSegmentInfo shm;
+    bool usesShm;
+};
+
+void destroyFrameImage(FrameImage* frame) {
+    if (!frame) return;
+    if (frame->usesShm) {
+        XShmDetach(x11.display, &frame->shm);
+        XSync(x11.display, False);
+        frame->image->data = nullptr;
+        XDestroyImage(frame->image);
+        shmdt(frame->shm.shmaddr);
+    } else if (frame->image) {
+        XDestroyImage(frame->image);  // frees the data too
+    }
+    delete frame;
+}
+
+FrameImage* makeFrameImage(int width, int height) {
+    FrameImage* frame = new FrameImage();
+    Visual* visual = DefaultVisual(x11.display, x11.screen);
+    int depth = DefaultDepth(x11.display, x11.screen);
+    if (x11.shmAvailable) {
+        frame->image = XShmCreateImage(x11.display, visual, unsigned(depth), ZPixmap, nullptr,
+                                       &frame->shm, unsigned(width), unsigned(height));
+        if (frame->image) {
+            frame->shm.shmid = shmget(IPC_PRIVATE, size_t(frame->image->bytes_per_line) * size_t(height),
+                                      IPC_CREAT | 0600);
+            if (frame->shm.shmid >= 0) {
+                frame->shm.shmaddr = static_cast<char*>(shmat(frame->shm.shmid, nullptr, 0));
+                frame->shm.readOnly = False;
+                bool attached = false;
+                if (frame->shm.shmaddr != reinterpret_cast<char*>(-1)) {
+                    frame->image->data = frame->shm.shmaddr;
+                    lastError = 0;
+                    XShmAttach(x11.display, &frame->shm);
+                    XSync(x11.display, False);
+                    attached = lastError == 0;
+                }
+                // Marked for removal now, so it goes when both sides let go.
+                shmctl(frame->shm.shmid, IPC_RMID, nullptr);
+                if (attached) {
+                    frame->usesShm = true;
+                    return frame;
+                }
+                if (frame->shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(frame->shm.shmaddr);
+            }
+            frame->image->data = nullptr;
+            XDestroyImage(frame->image);
+            frame->image = nullptr;
+        }
+        // A remote server, for one, cannot share memory: do without.
+        x11.shmAvailable = false;
+    }
+    frame->image = XCreateImage(x11.display, visual, unsigned(depth), ZPixmap, 0, nullptr,
+                                unsigned(width), unsigned(height), 32, 0);
+    if (frame->image) {
+        frame->image->data =
+            static_cast<char*>(calloc(size_t(frame->image->bytes_per_line), size_t(height)));
+        if (!frame->image->data) {
+            XDestroyImage(frame->image);
+            frame->image = nullptr;
+        }
+    }
+    if (!frame->image) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+PlatformWindow* windowFor(Window xWindow) {
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->xWindow == xWindow) return window;
+    return nullptr;
+}
+
+WPARAM keyCode(XKeyEvent* event) {
+    KeySym symbol = XLookupKeysym(event, 0);
+    if (symbol >= XK_a && symbol <= XK_z) return WPARAM(symbol - XK_a + 'A');
+    if (symbol >= XK_0 && symbol <= XK_9) return WPARAM(symbol);
+    switch (symbol) {
+    case XK_Return: return 0x0D;
+    case XK_Escape: return 0x1B;
+    case XK_space: return 0x20;
+    case XK_Tab: return 0x09;
+    case XK_BackSpace: return 0x08;
+    default: return WPARAM(event->keycode);
+    }
+}
+
+void translateEvent(XEvent* event) {
+    if (x11DialogEvent(event)) return;
+    PlatformWindow* window = windowFor(event->xany.window);
+    if (!window) return;
+    HWND handle = window->handle;
+    switch (event->type) {
+    case Expose:
+        if (event->xexpose.count == 0) window->needsErase = true;
+        break;
+    case KeyPress:
+        queueMessage(handle, (event->xkey.state & Mod1Mask) ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                     keyCode(&event->xkey), 1);
+        break;
+    case KeyRelease:
+        queueMessage(handle, (event->xkey.state & Mod1Mask) ? WM_SYSKEYUP : WM_KEYUP,
+                     keyCode(&event->xkey), 1);
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        bool down = event->type == ButtonPress;
+        LPARAM where = MAKELPARAM(event->xbutton.x, event->xbutton.y);
+        switch (event->xbutton.button) {
+        case Button1: queueMessage(handle, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, where); break;
+        case Button2: queueMessage(handle, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, 0, where); break;
+        case Button3: queueMessage(handle, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, where); break;
+        case Button4:
+        case Button5:
+            if (down)
+                queueMessage(handle, WM_MOUSEWHEEL,
+                             WPARAM(uint32_t(event->xbutton.button == Button4 ? 120 : -120) << 16),
+                             where);
+            break;
+        }
+        break;
+    }
+    case MotionNotify:
+        queueMessage(handle, WM_MOUSEMOVE, 0, MAKELPARAM(event->xmotion.x, event->xmotion.y));
+        break;
+    case DestroyNotify:
+        // Destroyed by the server, not by us: the parent window went.
+        if (event->xdestroywindow.window == window->xWindow) platformWindowGone(window);
+        break;
+    }
+}
+
+bool grabInput(PlatformWindow* window) {
+    // Another client may hold a grab for a moment (a key still down in the
+    // program that started us): try for about a second.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int keyboard = XGrabKeyboard(x11.display, window->xWindow, True, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+        if (keyboard == GrabSuccess) {
+            int pointer = XGrabPointer(x11.display, window->xWindow, True,
+                                       ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                       GrabModeAsync, GrabModeAsync, None,
+                                       x11.cursorHidden ? x11.blankCursor : None, CurrentTime);
+            if (pointer == GrabSuccess) return true;
+            XUngrabKeyboard(x11.display, CurrentTime);
+        }
+        struct timespec pause = {0, 50000000L};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+unsigned long pixelFor(int red, int green, int blue) {
+    Visual* visual = DefaultVisual(x11.display, x11.screen);
+    if (visual->c_class != TrueColor) return (red | green | blue) ? WhitePixel(x11.display, x11.screen)
+                                                                 : BlackPixel(x11.display, x11.screen);
+    auto place = [](unsigned long mask, int value) -> unsigned long {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        unsigned long top = mask >> shift;
+        return ((unsigned long)(value) * top / 255u) << shift;
+    };
+    return place(visual->red_mask, red) | place(visual->green_mask, green) |
+           place(visual->blue_mask, blue);
+}
+
+}  // namespace
+
+bool x11Open() {
+    if (x11.display) return true;
+    const char* name = getenv("DISPLAY");
+    if (!name || !*name) return false;
+    x11.display = XOpenDisplay(nullptr);
+    if (!x11.display) return false;
+    XSetErrorHandler(recordError);
+    XSetIOErrorHandler(connectionLost);
+    x11.screen = DefaultScreen(x11.display);
+    x11.root = RootWindow(x11.display, x11.screen);
+    x11.classAtom = XInternAtom(x11.display, "_MAZESAVER_CLASS", False);
+    x11.utf8Atom = XInternAtom(x11.display, "UTF8_STRING", False);
+    x11.netNameAtom = XInternAtom(x11.display, "_NET_WM_NAME", False);
+    x11.shmAvailable = XShmQueryExtension(x11.display) && !getenv("MAZESAVER_NO_SHM");
+    static char empty[8] = {0};
+    Pixmap nothing = XCreateBitmapFromData(x11.display, x11.root, empty, 8, 8);
+    XColor black = {};
+    x11.blankCursor = XCreatePixmapCursor(x11.display, nothing, nothing, &black, &black, 0, 0);
+    XFreePixmap(x11.display, nothing);
+    return true;
+}
+
+bool x11CreateWindow(PlatformWindow* window) {
+    Window parent = x11.root;
+    if (window->style & WS_CHILD) {
+        if (PlatformWindow* own = findLiveWindow(window->parent)) {
+            parent = own->xWindow;
+        } else {
+            parent = Window(reinterpret_cast<uintptr_t>(window->parent));
+            XWindowAttributes attributes;
+            lastError = 0;
+            if (!XGetWindowAttributes(x11.display, parent, &attributes) || lastError) return false;
+        }
+    }
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = BlackPixel(x11.display, x11.screen);
+    attributes.override_redirect = (window->style & WS_POPUP) ? True : False;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+    attributes.cursor = x11.cursorHidden ? x11.blankCursor : None;
+    unsigned width = unsigned(window->width > 0 ? window->width : 1);
+    unsigned height = unsigned(window->height > 0 ? window->height : 1);
+    lastError = 0;
+    window->xWindow = XCreateWindow(
+        x11.display, parent, window->x, window->y, width, height, 0, CopyFromParent, InputOutput,
+        CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
+    XSync(x11.display, False);
+    if (!window->xWindow || lastError) {
+        window->xWindow = 0;
+        return false;
+    }
+    window->xParent = parent;
+    XStoreName(x11.display, window->xWindow, window->title.c_str());
+    XClassHint hint;
+    hint.res_name = const_cast<char*>("mazesaver");
+    hint.res_class = const_cast<char*>("Mazesaver");
+    XSetClassHint(x11.display, window->xWindow, &hint);
+    if (!(window->style & WS_CHILD)) {
+        // Lets other processes find a running saver of this class.
+        XChangeProperty(x11.display, window->xWindow, x11.classAtom, XA_STRING, 8,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(window->className.c_str()),
+                        int(window->className.size()));
+    }
+    if (window->style & WS_VISIBLE) {
+        XMapRaised(x11.display, window->xWindow);
+        XSync(x11.display, False);
+        if (window->exStyle & WS_EX_TOPMOST) window->inputGrabbed = grabInput(window);
+    }
+    XFlush(x11.display);
+    return true;
+}
+
+void x11DestroyWindow(PlatformWindow* window) {
+    if (window->inputGrabbed) {
+        XUngrabPointer(x11.display, CurrentTime);
+        XUngrabKeyboard(x11.display, CurrentTime);
+        window->inputGrabbed = false;
+    }
+    destroyFrameImage(static_cast<FrameImage*>(window->xImage));
+    window->xImage = nullptr;
+    if (!window->xGone && window->xWindow) {
+        lastError = 0;
+        XDestroyWindow(x11.display, window->xWindow);
+    }
+    XSync(x11.display, False);
+}
+
+bool x11ForeignRect(HWND handle, RECT* rect) {
+    uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    if (!x11.display || id == 0 || id > 0xFFFFFFFFu) return false;
+    Window window = Window(id);
+    XWindowAttributes attributes;
+    lastError = 0;
+    if (!XGetWindowAttributes(x11.display, window, &attributes) || lastError) return false;
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(x11.display, window, x11.root, 0, 0, &rootX, &rootY, &child);
+    if (lastError) return false;
+    rect->left = rootX - attributes.border_width;
+    rect->top = rootY - attributes.border_width;
+    rect->right = rect->left + attributes.width + 2 * attributes.border_width;
+    rect->bottom = rect->top + attributes.height + 2 * attributes.border_width;
+    return true;
+}
+
+HWND x11FindTopLevel(const char* className) {
+    Window rootReturn, parentReturn;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x11.display, x11.root, &rootReturn, &parentReturn, &children, &count))
+        return nullptr;
+    HWND found = nullptr;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        lastError = 0;
+        if (XGetWindowProperty(x11.display, children[i], x11.classAtom, 0, 64, False, XA_STRING,
+                               &type, &format, &items, &after, &data) == Success &&
+            !lastError && data && type == XA_STRING && format == 8) {
+            std::string name(reinterpret_cast<char*>(data), items);
+            XWindowAttributes attributes;
+            if (strcasecmp(name.c_str(), className) == 0 &&
+                XGetWindowAttributes(x11.display, children[i], &attributes) &&
+                attributes.map_state != IsUnmapped)
+                found = reinterpret_cast<HWND>(uintptr_t(children[i]));
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+HWND x11Foreground() {
+    Window focus = None;
+    int revert;
+    XGetInputFocus(x11.display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == x11.root) return nullptr;
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->xWindow == focus) return window->handle;
+    return reinterpret_cast<HWND>(uintptr_t(focus));
+}
+
+bool x11GetCursor(POINT* point) {
+    Window rootReturn, child;
+    int rootX = 0, rootY = 0, x, y;
+    unsigned mask;
+    bool ok = XQueryPointer(x11.display, x11.root, &rootReturn, &child, &rootX, &rootY, &x, &y,
+                            &mask);
+    point->x = rootX;
+    point->y = rootY;
+    return ok;
+}
+
+bool x11SetCursor(int x, int y) {
+    XWarpPointer(x11.display, None, x11.root, 0, 0, 0, 0, x, y);
+    XFlush(x11.display);
+    return true;
+}
+
+void x11SetCursorVisible(bool visible) {
+    x11.cursorHidden = !visible;
+    Cursor cursor = visible ? None : x11.blankCursor;
+    for (PlatformWindow* window : platform.windows) {
+        if (!window->alive || !window->xWindow) continue;
+        XDefineCursor(x11.display, window->xWindow, cursor);
+        if (window->inputGrabbed)
+            XChangeActivePointerGrab(x11.display,
+                                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                     cursor, CurrentTime);
+    }
+    XFlush(x11.display);
+}
+
+void x11ScreenSize(int* width, int* height) {
+    *width = DisplayWidth(x11.display, x11.screen);
+    *height = DisplayHeight(x11.display, x11.screen);
+    int eventBase, errorBase;
+    if (!XRRQueryExtension(x11.display, &eventBase, &errorBase)) return;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x11.display, x11.root);
+    if (!resources) return;
+    RROutput primary = XRRGetOutputPrimary(x11.display, x11.root);
+    // The primary output, or else the first one that shows something.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < resources->noutput; ++i) {
+            if (pass == 0 && resources->outputs[i] != primary) continue;
+            XRROutputInfo* output = XRRGetOutputInfo(x11.display, resources, resources->outputs[i]);
+            bool done = false;
+            if (output && output->crtc) {
+                XRRCrtcInfo* crtc = XRRGetCrtcInfo(x11.display, resources, output->crtc);
+                if (crtc && crtc->width > 0 && crtc->height > 0) {
+                    *width = int(crtc->width);
+                    *height = int(crtc->height);
+                    done = true;
+                }
+                if (crtc) XRRFreeCrtcInfo(crtc);
+            }
+            if (output) XRRFreeOutputInfo(output);
+            if (done) {
+                XRRFreeScreenResources(resources);
+                return;
+            }
+        }
+    }
+    XRRFreeScreenResources(resources);
+}
+
+void x11Present(PlatformWindow* window, const DibCopy& copy) {
+    FrameImage* frame = static_cast<FrameImage*>(window->xImage);
+    if (!frame) {
+        frame = makeFrameImage(window->width, window->height);
+        if (!frame) return;
+        window->xImage = frame;
+    }
+    XImage* image = frame->image;
+    bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                  image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                  image->blue_mask == 0xFF;
+    for (int j = 0; j < copy.height; ++j) {
+        const uint8_t* source = copy.first + copy.rowStep * j;
+        int y = copy.destY + j;
+        if (direct) {
+            uint8_t* target = reinterpret_cast<uint8_t*>(image->data) +
+                              size_t(y) * size_t(image->bytes_per_line) + size_t(copy.destX) * 4u;
+            for (int i = 0; i < copy.width; ++i) {
+                target[4 * i] = source[3 * i];
+                target[4 * i + 1] = source[3 * i + 1];
+                target[4 * i + 2] = source[3 * i + 2];
+                target[4 * i + 3] = 0;
+            }
+        } else {
+            for (int i = 0; i < copy.width; ++i)
+                XPutPixel(image, copy.destX + i, y,
+                          pixelFor(source[3 * i + 2], source[3 * i + 1], source[3 * i]));
+        }
+    }
+    GC gc = DefaultGC(x11.display, x11.screen);
+    if (frame->usesShm) {
+        XShmPutImage(x11.display, window->xWindow, gc, image, copy.destX, copy.destY, copy.destX,
+                     copy.destY, unsigned(copy.width), unsigned(copy.height), False);
+        // The next frame is written into the same memory: wait until the
+        // server has read this one.
+        XSync(x11.display, False);
+    } else {
+        XPutImage(x11.display, window->xWindow, gc, image, copy.destX, copy.destY, copy.destX,
+                  copy.destY, unsigned(copy.width), unsigned(copy.height));
+        XFlush(x11.display);
+    }
+}
+
+void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
+    GC gc = DefaultGC(x11.display, x11.screen);
+    XSetForeground(x11.display, gc, pixelFor(red, green, blue));
+    XFillRectangle(x11.display, window->xWindow, gc, rect.left, rect.top,
+                   unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top));
+    XFlush(x11.display);
+}
+
+void x11WaitEvents(int timeoutMs) {
+    if (!x11.display) return;
+    if (timeoutMs != 0 && XPending(x11.display) == 0) {
+        struct pollfd connection = {ConnectionNumber(x11.display), POLLIN, 0};
+        poll(&connection, 1, timeoutMs);
+    }
+    // XPending reads what arrived; a broken connection ends the program
+    // through the I/O error handler.
+    while (XPending(x11.display) > 0) {
+        XEvent event;
+        XNextEvent(x11.display, &event);
+        translateEvent(&event);
+    }
+}
