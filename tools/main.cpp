@@ -1,4 +1,16 @@
 // maze-render: the maze engine without a window (see render.h).
 #include "tools/render.h"
 
-int main(int argc, char** argv) { return renderMain(argc, argv, stdout, stderr); }
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Hash lines end in a bare newline on every platform, so that runs can
+    // be compared byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return renderMain(argc, argv, stdout, stderr);
+}
