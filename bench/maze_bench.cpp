@@ -1,0 +1,304 @@
+// maze-bench: time per tick of the maze engine over whole maze lives, run as
+// the saver window runs it (window-creation start, then one tick at a time),
+// for fixed seeds at full-screen sizes. Every tick is timed on its own and
+// classed by what it did: seeding (startMaze at window creation or on the
+// restart tick), wall walk, completion, walker.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "maze/literal/literal_engine.h"
+#include "maze/maze.h"
+#include "maze/present.h"
+
+namespace {
+
+enum TickKind { kindSeeding, kindWallWalk, kindCompletion, kindWalker, kindCount };
+const char* const kindNames[kindCount] = {"seeding", "wall walk", "completion", "walker"};
+
+struct Engine {
+    const char* name;
+    void (*start)(DibImage*);
+    void (*tick)(MazeDevice);
+};
+const Engine engines[] = {
+    {"current", startMaze, mazeTick},
+    {"literal", literal::startMaze, literal::mazeTick},
+};
+
+struct Size {
+    int32_t width, height;
+};
+
+// Seeds are clock readings (the generator starts from time()). Their first
+// full-screen corridors are 35, 31, 15 and 11; none is 5, whose 4K maze
+// takes hours to seed with the literal engine.
+const uint32_t defaultSeeds[] = {1700000997u, 1700000000u, 1700004985u, 1700002991u};
+
+struct Sample {
+    int64_t nanoseconds;
+    TickKind kind;
+};
+
+struct Stats {
+    int64_t count = 0, median = 0, p99 = 0, max = 0;
+    TickKind worst = kindSeeding;
+};
+
+Stats summarize(std::vector<Sample> samples) {
+    Stats s;
+    if (samples.empty()) return s;
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.nanoseconds < b.nanoseconds; });
+    const size_t n = samples.size();
+    s.count = int64_t(n);
+    s.median = samples[(n - 1) / 2].nanoseconds;
+    // Nearest rank: the smallest value with at least 99 % of ticks at or below it.
+    s.p99 = samples[(99 * n + 99) / 100 - 1].nanoseconds;
+    s.max = samples.back().nanoseconds;
+    s.worst = samples.back().kind;
+    return s;
+}
+
+std::string milliseconds(int64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(ns) / 1e6);
+    return text;
+}
+
+int presentNothing(MazeDevice, int, int, uint32_t, uint32_t, int, int, uint32_t, uint32_t scanLines,
+                   const void*, const FrameBitmapHeader*, uint32_t) {
+    return int(scanLines);
+}
+
+int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct RunResult {
+    std::vector<Sample> samples;
+    int32_t firstCorridor = 0;
+    int64_t ticks = 0;
+    int64_t mazes = 0;  // maze lives walked out
+    bool outOfTime = false;
+    std::string where;  // what the run was doing when it stopped
+    double seconds = 0;
+};
+
+// How far the build or walk under way had got, for the coverage report.
+std::string progressText() {
+    const MazeState& s = mazeState;
+    char text[160];
+    if (s.mazePhase == 1) {
+        std::snprintf(text, sizeof text, "walking (corridor %d)", int(s.corridorWidth));
+    } else {
+        const int64_t posts = int64_t(s.columns - 1) * (s.rows - 1);
+        int64_t done = posts;
+        if (s.cellPitch > 0 && s.scanY < s.marginY + s.mazeHeight - 1)
+            done = int64_t((s.scanY - s.marginY) / s.cellPitch - 1) * (s.columns - 1) +
+                   (s.scanX - s.marginX) / s.cellPitch - 1;
+        std::snprintf(text, sizeof text,
+                      "building (corridor %d, scan at interior post %" PRId64 " of %" PRId64 ")",
+                      int(s.corridorWidth), done, posts);
+    }
+    return text;
+}
+
+bool runOne(const Engine& engine, Size size, uint32_t seed, int64_t mazes, double budget,
+            RunResult* result) {
+    saverMode = 2;
+    mazeState = MazeState();
+    mazeState.screenWidth = int16_t(size.width);
+    mazeState.screenHeight = int16_t(size.height);
+    setRandomState(seed);
+    if (!frameImage.create(size.width, size.height, 24) ||
+        !trailImage.create(size.width, size.height, 24)) {
+        frameImage.release();
+        trailImage.release();
+        return false;
+    }
+    framePresenter.setStretchBltMode = nullptr;
+    framePresenter.setDIBitsToDevice = presentNothing;
+
+    const int64_t begin = now();
+    const int64_t deadline = begin + int64_t(budget * 1e9);
+    int64_t t0 = now();
+    engine.start(&frameImage);
+    result->samples.push_back({now() - t0, kindSeeding});
+    result->firstCorridor = mazeState.corridorWidth;
+    for (;;) {
+        if (result->mazes >= mazes) break;
+        if (now() >= deadline) {
+            result->outOfTime = true;
+            result->where = progressText();
+            break;
+        }
+        if (mazeState.mazePhase != 1 && !mazeCanGrow(frameImage)) {
+            result->where = "stopped: no maze fits this size";
+            break;
+        }
+        const MazeState& s = mazeState;
+        TickKind kind = s.mazePhase == 1 ? kindWalker
+                        : s.scanY < s.marginY + s.mazeHeight - 1 ? kindWallWalk
+                                                                 : kindCompletion;
+        const int32_t phaseBefore = s.mazePhase;
+        t0 = now();
+        engine.tick(nullptr);
+        const int64_t spent = now() - t0;
+        if (phaseBefore == 1 && s.mazePhase == 0) {
+            kind = kindSeeding;  // the walker's last step restarts the maze
+            ++result->mazes;
+        }
+        result->samples.push_back({spent, kind});
+        ++result->ticks;
+    }
+    result->seconds = double(now() - begin) / 1e9;
+    pathMask.release();
+    frameImage.release();
+    trailImage.release();
+    return true;
+}
+
+void printStats(const char* label, const std::vector<Sample>& samples) {
+    const Stats all = summarize(samples);
+    std::printf("  %-10s ticks %9" PRId64 "  median %9s ms  p99 %9s ms  max %9s ms  (%s)\n",
+                label, all.count, milliseconds(all.median).c_str(), milliseconds(all.p99).c_str(),
+                milliseconds(all.max).c_str(), kindNames[all.worst]);
+}
+
+void printKinds(const std::vector<Sample>& samples) {
+    for (int k = 0; k < kindCount; ++k) {
+        std::vector<Sample> some;
+        for (const Sample& s : samples)
+            if (s.kind == k) some.push_back(s);
+        if (some.empty()) continue;
+        const Stats st = summarize(some);
+        std::printf("    %-11s %9" PRId64 " ticks  median %9s ms  p99 %9s ms  max %9s ms\n",
+                    kindNames[k], st.count, milliseconds(st.median).c_str(),
+                    milliseconds(st.p99).c_str(), milliseconds(st.max).c_str());
+    }
+}
+
+bool parseCount(const char* text, uint64_t low, uint64_t high, uint64_t* value) {
+    if (!text || !*text) return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t digit = uint64_t(*p - '0');
+        if (v > (high - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    if (v < low) return false;
+    *value = v;
+    return true;
+}
+
+int usageError(const char* text, const char* value) {
+    std::fprintf(stderr, "maze-bench: %s%s%s%s\n", text, value ? " '" : "", value ? value : "",
+                 value ? "'" : "");
+    return 2;
+}
+
+const char* usage =
+    "usage: maze-bench [--size WxH]... [--seeds N,N,...] [--mazes N] [--budget SECONDS]\n"
+    "                  [--engine current|literal|both]\n"
+    "Times every tick of whole maze lives (default: 1920x1080 and 3840x2160, four fixed\n"
+    "seeds, one life per run, 120 s per run, the current engine).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Size> sizes;
+    std::vector<uint32_t> seeds;
+    uint64_t mazes = 1, budget = 120;
+    bool useEngine[2] = {true, false};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg != "--size" && arg != "--seeds" && arg != "--mazes" && arg != "--budget" &&
+            arg != "--engine")
+            return usageError("unknown argument", argv[i]);
+        if (i + 1 >= argc) return usageError((arg + " needs a value").c_str(), nullptr);
+        const char* value = argv[++i];
+        if (arg == "--size") {
+            const char* cross = std::strchr(value, 'x');
+            uint64_t w = 0, h = 0;
+            if (!cross || !parseCount(std::string(value, cross).c_str(), 1, 32767, &w) ||
+                !parseCount(cross + 1, 1, 32767, &h))
+                return usageError("--size wants WxH with each side 1 to 32767, not", value);
+            sizes.push_back({int32_t(w), int32_t(h)});
+        } else if (arg == "--seeds") {
+            std::string list = value;
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = list.find(',', start);
+                const std::string item = list.substr(start, comma - start);
+                uint64_t seed = 0;
+                if (!parseCount(item.c_str(), 0, 4294967295u, &seed))
+                    return usageError("--seeds wants numbers 0 to 4294967295, not", value);
+                seeds.push_back(uint32_t(seed));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (arg == "--mazes") {
+            if (!parseCount(value, 1, 1000000, &mazes))
+                return usageError("--mazes wants a number from 1 to 1000000, not", value);
+        } else if (arg == "--budget") {
+            if (!parseCount(value, 1, 1000000, &budget))
+                return usageError("--budget wants seconds from 1 to 1000000, not", value);
+        } else {
+            const std::string e = value;
+            if (e != "current" && e != "literal" && e != "both")
+                return usageError("--engine wants current, literal or both, not", value);
+            useEngine[0] = e != "literal";
+            useEngine[1] = e != "current";
+        }
+    }
+    if (sizes.empty()) sizes = {{1920, 1080}, {3840, 2160}};
+    if (seeds.empty()) seeds.assign(std::begin(defaultSeeds), std::end(defaultSeeds));
+
+    int status = 0;
+    for (int e = 0; e < 2; ++e) {
+        if (!useEngine[e]) continue;
+        for (const Size& size : sizes) {
+            std::printf("engine %s, %dx%d full screen, %" PRIu64 " maze life per seed, %" PRIu64
+                        " s budget per seed\n",
+                        engines[e].name, int(size.width), int(size.height), mazes, budget);
+            std::vector<Sample> all;
+            for (uint32_t seed : seeds) {
+                RunResult r;
+                if (!runOne(engines[e], size, seed, int64_t(mazes), double(budget), &r)) {
+                    std::printf("  seed %u: cannot create the images\n", unsigned(seed));
+                    status = 1;
+                    continue;
+                }
+                std::string ending;
+                if (r.outOfTime)
+                    ending = "; stopped by the budget while " + r.where;
+                else if (!r.where.empty())
+                    ending = "; " + r.where;
+                std::printf("  seed %u: first corridor %d, %" PRId64 " ticks in %.1f s, %" PRId64
+                            " of %" PRIu64 " lives walked out%s\n",
+                            unsigned(seed), int(r.firstCorridor), r.ticks, r.seconds, r.mazes,
+                            mazes, ending.c_str());
+                printStats("this seed", r.samples);
+                printKinds(r.samples);
+                all.insert(all.end(), r.samples.begin(), r.samples.end());
+            }
+            printStats("all seeds", all);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    return status;
+}
