@@ -318,6 +318,19 @@ TEST(DibImage, UnfittableSizeFailsWithoutOverflowAndLeavesTheImageEmpty) {
     }
 }
 
+TEST(DibImage, RowTooWideForThePlaneNeverGetsAShortStore) {
+    // 178956972 pixels at 24 bits make a 536870916-byte row, whose width in
+    // bits is 2^32 + 32: truncated to 32 bits it would ask for a 4-byte row.
+    // Either the image fails and is empty, or every row is really there.
+    DibImage image;
+    if (image.create(178956972, 1, 24) == 0) {
+        expectEmpty(image);
+    } else {
+        EXPECT_EQ(image.rowBytes(), 536870916);
+        EXPECT_EQ(int64_t(planeOf(image).stride), int64_t(image.rowBytes()));
+    }
+}
+
 TEST(DibImage, CreateAgainStartsBlackAndReleaseEmpties) {
     DibImage image;
     ASSERT_EQ(image.create(7, 5, 24), 1);

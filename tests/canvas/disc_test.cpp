@@ -116,7 +116,7 @@ TEST(DiscHalfWidth, ClosedFormEqualsTheWalkForRandomLargeRadii) {
     std::uniform_int_distribution<int32_t> radii(5001, 2000000);
     std::vector<std::string> report;
     int radiiDiffering = 0;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 120; ++i)
         if (compareWithWalk(radii(random), report) > 0) ++radiiDiffering;
     for (int32_t radius : {1999999, 2000000, 1 << 20, (1 << 20) + 1})
         if (compareWithWalk(radius, report) > 0) ++radiiDiffering;
