@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int pointInRect(int32_t x, int32_t y, const PlaneRect& rect) {
-    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom ? 1 : 0;
-}
-
 BitPlane::BitPlane() : width(0), height(0), stride(0), bounds{0, 0, 0, 0}, storage(nullptr) {}
 
 BitPlane::~BitPlane() { release(); }
@@ -28,20 +24,4 @@ int BitPlane::allocate(int32_t newWidth, int32_t newHeight) {
 void BitPlane::release() {
     std::free(storage);
     storage = nullptr;
-}
-
-void BitPlane::setBit(int32_t x, int32_t y, int32_t value) {
-    if (!storage || !pointInRect(x, y, bounds)) return;
-    uint8_t* byte = storage + size_t(y) * stride + (uint32_t(x) >> 3);
-    uint8_t mask = uint8_t(0x80u >> (x & 7));
-    if (value == 1)
-        *byte |= mask;
-    else
-        *byte &= uint8_t(~mask);
-}
-
-int BitPlane::testBit(int32_t x, int32_t y) const {
-    if (!pointInRect(x, y, bounds) || !storage) return 0;
-    const uint8_t* byte = storage + size_t(y) * stride + (uint32_t(x) >> 3);
-    return (*byte & (0x80u >> (x & 7))) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // One bit per pixel plane, rows packed to whole bytes and stored top-down.
 // Also the byte store underneath every DibImage.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct PlaneRect {
@@ -11,7 +12,9 @@ struct PlaneRect {
 };
 
 // 1 when left <= x <= right and top <= y <= bottom, otherwise 0.
-int pointInRect(int32_t x, int32_t y, const PlaneRect& rect);
+inline int pointInRect(int32_t x, int32_t y, const PlaneRect& rect) {
+    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom ? 1 : 0;
+}
 
 class BitPlane {
 public:
@@ -25,9 +28,20 @@ public:
     int allocate(int32_t width, int32_t height);
     void release();
     // value 1 sets the bit, any other value clears it; ignored outside bounds.
-    void setBit(int32_t x, int32_t y, int32_t value);
+    void setBit(int32_t x, int32_t y, int32_t value) {
+        if (!storage || !pointInRect(x, y, bounds)) return;
+        uint8_t* byte = storage + size_t(y) * stride + (uint32_t(x) >> 3);
+        const uint8_t mask = uint8_t(0x80u >> (x & 7));
+        if (value == 1)
+            *byte |= mask;
+        else
+            *byte &= uint8_t(~mask);
+    }
     // Exactly 1 for a set bit inside bounds, otherwise 0.
-    int testBit(int32_t x, int32_t y) const;
+    int testBit(int32_t x, int32_t y) const {
+        if (!pointInRect(x, y, bounds) || !storage) return 0;
+        return (storage[size_t(y) * stride + (uint32_t(x) >> 3)] & (0x80u >> (x & 7))) ? 1 : 0;
+    }
     uint8_t* buffer() const { return storage; }
 
     int32_t width;

@@ -13,19 +13,23 @@ void completeMaze() {
     // Entrance: the left border beside cell (0, 0).
     image->drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
     // Exit: the right border beside the last cell, down to the corner pixel.
-    image->drawLine(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
+    lattice::drawBoth(image, right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
     // Solve with the entrance open. The walls are known from the lattice
     // record, so they are marked from it instead of read back pixel by pixel.
     if (pathMask.allocate(image->width(), image->height())) {
         lattice::markWalls(&pathMask);
-        fillMarkedDeadEnds(&pathMask);
+        lattice::fillDeadEnds(&pathMask);
     }
     image->drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
     s.walkerStepsLeft = 0;
     s.walkerDirection = 1;
     s.walkerX = s.marginX + s.corridorWidth / 2 + 1;
     s.walkerY = s.marginY + s.corridorWidth / 2 + 1;
-    copyRows(&trailImage, &frameImage, 0, frameImage.height());
+    // The trail image takes the finished maze; when it mirrored the build it
+    // already holds it (the entrance was opened and closed again in the frame
+    // only, which leaves it as it was).
+    if (!lattice::mirror) copyRows(&trailImage, &frameImage, 0, frameImage.height());
+    lattice::mirror = nullptr;
     forgetGlow();
 }
 

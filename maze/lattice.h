@@ -35,6 +35,14 @@ extern std::vector<uint8_t> posts;
 extern int32_t across;  // columns + 1
 // Whether `posts` describes the maze in frameImage.
 extern bool valid;
+// While a maze in frameImage is built, the trail image is kept equal to it
+// (walls are drawn into both), so that completing the maze needs no copy of
+// the whole picture. Null when the trail image cannot mirror the frame.
+extern DibImage* mirror;
+
+// Draws a line into the image and, when it is the frame, into its mirror.
+void drawBoth(DibImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
+              int32_t green, int32_t blue);
 
 // Starts the record for a freshly laid out maze with its white border.
 void reset();
@@ -44,6 +52,8 @@ int32_t red(const DibImage* image, int32_t x, int32_t y);
 // Sets the bits of every white pixel of the finished maze, the entrance and
 // exit left open, in a cleared plane of the frame's size.
 void markWalls(BitPlane* plane);
+// Dead-end filling of the finished maze on a plane marked by markWalls.
+void fillDeadEnds(BitPlane* plane);
 
 }  // namespace lattice
 

@@ -3,6 +3,7 @@
 // dead end, until none is left. Closing only ever adds closed sides, so the
 // result does not depend on the order in which dead ends are closed; a
 // worklist visits each cell a bounded number of times.
+#include <algorithm>
 #include <vector>
 
 #include "maze/lattice.h"
@@ -75,27 +76,121 @@ void fillDeadEnds(DibImage* image, BitPlane* plane) {
 }
 
 namespace lattice {
+namespace {
+
+// Sets bits a..b (inclusive) of a plane row.
+void setBitRun(uint8_t* row, int32_t a, int32_t b) {
+    const int32_t firstByte = a >> 3, lastByte = b >> 3;
+    const uint8_t head = uint8_t(0xFFu >> (a & 7)), tail = uint8_t(0xFF00u >> ((b & 7) + 1));
+    if (firstByte == lastByte) {
+        row[firstByte] |= uint8_t(head & tail);
+        return;
+    }
+    row[firstByte] |= head;
+    for (int32_t k = firstByte + 1; k < lastByte; ++k) row[k] = 0xFF;
+    row[lastByte] |= tail;
+}
+
+inline void setBitAt(uint8_t* row, int32_t x) { row[x >> 3] |= uint8_t(0x80u >> (x & 7)); }
+
+}  // namespace
 
 void markWalls(BitPlane* plane) {
+    // Row by row: a lattice row holds the horizontal walls and the ends of the
+    // vertical ones; the rows between two lattice rows all hold the same
+    // pattern, the vertical walls leaving the upper row, built once and copied.
     const MazeState& s = mazeState;
     const int32_t pitch = s.cellPitch;
     uint8_t* store = plane->buffer();
-    const uint32_t stride = plane->stride;
-    auto set = [&](int32_t x, int32_t y) { store[size_t(y) * stride + (uint32_t(x) >> 3)] |= uint8_t(0x80u >> (x & 7)); };
-    for (int32_t j = 0; j <= s.rows; ++j)
+    const size_t stride = plane->stride;
+    std::vector<uint8_t> band(stride);
+    for (int32_t j = 0; j <= s.rows; ++j) {
+        const uint8_t* post = &posts[size_t(j) * size_t(across)];
+        const uint8_t* above = j > 0 ? post - across : nullptr;
+        const int32_t y = s.marginY + j * pitch;
+        uint8_t* row = store + size_t(y) * stride;
+        std::fill(band.begin(), band.end(), uint8_t(0));
         for (int32_t i = 0; i <= s.columns; ++i) {
-            const uint8_t post = posts[size_t(j) * size_t(across) + size_t(i)];
-            const int32_t x = s.marginX + i * pitch, y = s.marginY + j * pitch;
-            if (post & wallRight)
-                for (int32_t k = 0; k <= pitch; ++k) set(x + k, y);
-            if (post & wallDown)
-                for (int32_t k = 0; k <= pitch; ++k) set(x, y + k);
+            const int32_t x = s.marginX + i * pitch;
+            if (post[i] & wallRight) {
+                int32_t last = i;
+                while (last + 1 < s.columns && (post[last + 1] & wallRight)) ++last;
+                setBitRun(row, x, s.marginX + (last + 1) * pitch);
+                for (int32_t k = i; k <= last; ++k)
+                    if (post[k] & wallDown) setBitAt(band.data(), s.marginX + k * pitch);
+                i = last;
+                continue;
+            }
+            if ((post[i] & wallDown) || (above && (above[i] & wallDown))) setBitAt(row, x);
+            if (post[i] & wallDown) setBitAt(band.data(), x);
         }
+        if (j == s.rows) break;
+        for (int32_t k = 1; k < pitch; ++k) {
+            uint8_t* between = store + size_t(y + k) * stride;
+            for (size_t b = 0; b < stride; ++b) between[b] |= band[b];
+        }
+    }
     // The entrance and the exit are open in the frame while the maze is solved.
     const int32_t left = s.marginX, top = s.marginY;
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
     for (int32_t y = top + 1; y <= top + s.corridorWidth; ++y) plane->setBit(left, y, 0);
     for (int32_t y = bottom - s.corridorWidth; y <= bottom; ++y) plane->setBit(right, y, 0);
+}
+
+void fillDeadEnds(BitPlane* plane) {
+    // A cell's probe points are the midpoints of the four wall segments
+    // around it, and a midpoint's bit is set exactly when its segment is a
+    // wall: so dead ends are found and closed on the segments' flags, and
+    // only the midpoint of each newly closed segment is written to the mask.
+    const MazeState& s = mazeState;
+    const int32_t columns = s.columns, rows = s.rows, pitch = s.cellPitch, h = pitch / 2;
+    if (columns < 1 || rows < 1) return;
+    std::vector<uint8_t> walls(posts.size());
+    for (size_t k = 0; k < posts.size(); ++k) walls[k] = posts[k] & (wallRight | wallDown);
+    walls[0] &= uint8_t(~wallDown);                                           // entrance
+    walls[size_t(rows - 1) * size_t(across) + size_t(columns)] &= uint8_t(~wallDown);  // exit
+    // Sides of cell (i, j): top = right wall of post (i, j), bottom = right
+    // wall of post (i, j + 1), left = down wall of post (i, j), right = down
+    // wall of post (i + 1, j).
+    std::vector<uint8_t> closed(size_t(columns) * size_t(rows));
+    std::vector<int32_t> deadEnds;
+    for (int32_t j = 0; j < rows; ++j) {
+        const uint8_t* w = &walls[size_t(j) * size_t(across)];
+        for (int32_t i = 0; i < columns; ++i) {
+            const int count = ((w[i] & wallRight) != 0) + ((w[i + across] & wallRight) != 0) +
+                              ((w[i] & wallDown) != 0) + ((w[i + 1] & wallDown) != 0);
+            closed[size_t(j) * size_t(columns) + size_t(i)] = uint8_t(count);
+            if (count == 3) deadEnds.push_back(j * columns + i);
+        }
+    }
+    while (!deadEnds.empty()) {
+        const int32_t cell = deadEnds.back();
+        deadEnds.pop_back();
+        if (closed[size_t(cell)] != 3) continue;
+        closed[size_t(cell)] = 4;
+        const int32_t i = cell % columns, j = cell / columns;
+        const size_t post = size_t(j) * size_t(across) + size_t(i);
+        const int32_t cx = s.marginX + i * pitch + h, cy = s.marginY + j * pitch + h;
+        int32_t next = -1;
+        if (!(walls[post] & wallRight)) {
+            walls[post] |= wallRight;
+            plane->setBit(cx, cy - h, 1);
+            if (j > 0) next = cell - columns;
+        } else if (!(walls[post + size_t(across)] & wallRight)) {
+            walls[post + size_t(across)] |= wallRight;
+            plane->setBit(cx, cy + h, 1);
+            if (j + 1 < rows) next = cell + columns;
+        } else if (!(walls[post] & wallDown)) {
+            walls[post] |= wallDown;
+            plane->setBit(cx - h, cy, 1);
+            if (i > 0) next = cell - 1;
+        } else {
+            walls[post + 1] |= wallDown;
+            plane->setBit(cx + h, cy, 1);
+            if (i + 1 < columns) next = cell + 1;
+        }
+        if (next >= 0 && ++closed[size_t(next)] == 3) deadEnds.push_back(next);
+    }
 }
 
 }  // namespace lattice

@@ -13,6 +13,13 @@ namespace lattice {
 std::vector<uint8_t> posts;
 int32_t across;
 bool valid;
+DibImage* mirror;
+
+void drawBoth(DibImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
+              int32_t green, int32_t blue) {
+    image->drawLine(x0, y0, x1, y1, red, green, blue);
+    if (mirror && image == &frameImage) mirror->drawLine(x0, y0, x1, y1, red, green, blue);
+}
 
 namespace {
 // Steps of the walk under way, each (post index << 2) | direction code.
@@ -71,7 +78,7 @@ void commit(DibImage* image, int32_t stepCount, const int32_t offsets[4]) {
             case 2: post[from] |= wallDown; break;
             default: post[to] |= wallDown; break;
         }
-        image->drawLine(postX(from), postY(from), postX(to), postY(to), 255, 255, 255);
+        drawBoth(image, postX(from), postY(from), postX(to), postY(to), 255, 255, 255);
     }
 }
 
@@ -140,6 +147,7 @@ void startMaze(DibImage* image) {
     MazeState& s = mazeState;
     s.mazePhase = 0;
     lattice::valid = false;
+    lattice::mirror = nullptr;
     image->fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
     layoutMaze();
     if (!mazeCanGrow(*image)) {
@@ -151,10 +159,18 @@ void startMaze(DibImage* image) {
     }
     const int32_t left = s.marginX, top = s.marginY;
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
-    image->drawLine(left, top, right, top, 255, 255, 255);
-    image->drawLine(left, bottom, right, bottom, 255, 255, 255);
-    image->drawLine(left, top, left, bottom, 255, 255, 255);
-    image->drawLine(right, top, right, bottom, 255, 255, 255);
+    if (image == &frameImage && trailImage.width() == image->width() &&
+        trailImage.height() == image->height() && trailImage.bitsPerPixel() == 24 &&
+        trailImage.pixels()) {
+        // The trail image is not looked at again before the maze is complete;
+        // from now on it is kept equal to the frame.
+        trailImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
+        lattice::mirror = &trailImage;
+    }
+    lattice::drawBoth(image, left, top, right, top, 255, 255, 255);
+    lattice::drawBoth(image, left, bottom, right, bottom, 255, 255, 255);
+    lattice::drawBoth(image, left, top, left, bottom, 255, 255, 255);
+    lattice::drawBoth(image, right, top, right, bottom, 255, 255, 255);
     lattice::reset();
 
     for (int attempt = 0; attempt < 15; ++attempt) {

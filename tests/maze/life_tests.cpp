@@ -2,6 +2,7 @@
 // against the rules of a perfect maze computed independently here.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -129,6 +130,16 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
                             << "midpoint " << p[0] << "," << p[1];
                 }
             EXPECT_TRUE(imagesEqual(trailImage, frameImage));
+            // The whole mask equals what solving the frame itself, with the
+            // entrance open, gives.
+            DibImage opened;
+            opened.create(c.width, c.height, 24);
+            copyRows(&opened, &frameImage, 0, c.height);
+            opened.drawLine(left, top + 1, left, top + g.corridor, 0, 0, 0);
+            BitPlane solved;
+            fillDeadEnds(&opened, &solved);
+            ASSERT_EQ(solved.stride, pathMask.stride);
+            EXPECT_EQ(std::memcmp(solved.buffer(), pathMask.buffer(), size_t(solved.stride) * size_t(c.height)), 0);
             EXPECT_EQ(mazeState.walkerX, g.centreX(0));
             EXPECT_EQ(mazeState.walkerY, g.centreY(0));
             continue;

@@ -2,6 +2,7 @@
 // the same frame after every tick, through whole maze lives and restarts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "maze/literal/literal_engine.h"
@@ -76,5 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{300, 100, 1, 99, 3000, true}, RunCase{240, 180, 2, 1234567, 3000, true},
                       RunCase{133, 71, 1, 4000000000u, 3000, true}, RunCase{640, 480, 2, 3, 600, false},
                       RunCase{1024, 768, 2, 2, 400, false}));
+
+}  // namespace
+
+namespace {
+
+// The solver closes dead ends in any order; its mask must be the one that
+// whole passes over all cells give.
+TEST(Solver, SameMaskAsWholePasses) {
+    const RunCase cases[] = {{160, 120, 2, 8, 0, false}, {640, 480, 2, 3, 0, false},
+                             {152, 112, 1, 9, 0, false}, {333, 250, 2, 77, 0, false}};
+    for (const RunCase& c : cases) {
+        startEngine(c.width, c.height, c.mode, c.seed);
+        while (mazeState.mazePhase != 1) mazeTick(nullptr);
+        const MazeState& s = mazeState;
+        frameImage.drawLine(s.marginX, s.marginY + 1, s.marginX, s.marginY + s.corridorWidth, 0, 0, 0);
+        BitPlane expected, actual;
+        literal::fillDeadEnds(&frameImage, &expected);
+        fillDeadEnds(&frameImage, &actual);
+        ASSERT_TRUE(expected.buffer() && actual.buffer());
+        EXPECT_EQ(std::memcmp(expected.buffer(), actual.buffer(), size_t(expected.stride) * size_t(c.height)), 0)
+            << c.width << "x" << c.height << " seed " << c.seed;
+        stopEngine();
+    }
+}
 
 }  // namespace
