@@ -1,0 +1,184 @@
+// Looks at and acts on an X display for the end-to-end tests:
+//   wait-saver                 waits for a mapped saver window, prints its id
+//   shot                       checks the screen shows a maze (white walls in a
+//                              centred rectangle, black around it); prints a
+//                              checksum of the picture
+//   cursor-hidden              exit 0 when the pointer's image is transparent
+//   make-window W H            makes and maps a window, prints its id, stays
+//                              until killed
+//   has-white ID               exit 0 when the window shows white pixels
+//   wait-message               waits for a message box, prints its caption and
+//                              text on two lines
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+Display* display;
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+bool property(Window window, const char* name, std::string* value) {
+    Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return false;
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, window, atom, 0, 4096, False, AnyPropertyType,
+                                    &type, &format, &items, &after, &data) == Success &&
+                 data && format == 8;
+    if (found) value->assign(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return found;
+}
+
+// Depth-first search for a window carrying the property.
+Window findWithProperty(Window window, const char* name) {
+    std::string value;
+    if (property(window, name, &value)) return window;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+    Window found = None;
+    for (unsigned i = 0; i < count && found == None; ++i) found = findWithProperty(children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+bool isWhite(XImage* image, int x, int y) {
+    return (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+}
+
+int shot() {
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    int width = attributes.width, height = attributes.height;
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return 2;
+    int left = width, right = -1, top = height, bottom = -1;
+    long white = 0;
+    unsigned long checksum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+            checksum = checksum * 31 + pixel;
+            if (!pixel) continue;
+            white += pixel == 0xFFFFFF;
+            if (x < left) left = x;
+            if (x > right) right = x;
+            if (y < top) top = y;
+            if (y > bottom) bottom = y;
+        }
+    XDestroyImage(image);
+    printf("%lx white=%ld box=%d,%d-%d,%d\n", checksum, white, left, top, right, bottom);
+    if (white < 100) return 1;
+    // Everything drawn lies in a rectangle of at most 7/10 of the screen
+    // (plus the walker's glow), centred; outside it the screen is black.
+    int boxWidth = right - left + 1, boxHeight = bottom - top + 1;
+    if (boxWidth > width * 7 / 10 + 24 || boxHeight > height * 7 / 10 + 24) return 1;
+    if (abs(left - (width - 1 - right)) > 48 || abs(top - (height - 1 - bottom)) > 48) return 1;
+    return 0;
+}
+
+int cursorHidden() {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    if (!cursor) return 2;
+    bool visible = false;
+    for (int i = 0; i < cursor->width * cursor->height; ++i)
+        visible = visible || (cursor->pixels[i] >> 24) != 0;
+    XFree(cursor);
+    return visible ? 1 : 0;
+}
+
+int makeWindow(int width, int height) {
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30,
+                                        unsigned(width), unsigned(height), 0, 0, 0x808080);
+    XMapWindow(display, window);
+    XSync(display, False);
+    printf("%lu\n", window);
+    fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+int hasWhite(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 2;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 2;
+    long white = 0;
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) white += isWhite(image, x, y);
+    XDestroyImage(image);
+    printf("white=%ld\n", white);
+    return white > 20 ? 0 : 1;
+}
+
+int waitFor(const char* propertyName, bool message) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Window root = DefaultRootWindow(display);
+        Window found = None;
+        if (message) {
+            found = findWithProperty(root, propertyName);
+        } else {
+            Window rootReturn, parent, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree(display, root, &rootReturn, &parent, &children, &count);
+            for (unsigned i = 0; i < count && found == None; ++i) {
+                std::string value;
+                XWindowAttributes attributes;
+                if (property(children[i], propertyName, &value) &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+            }
+            if (children) XFree(children);
+        }
+        if (found != None) {
+            if (message) {
+                std::string caption, text;
+                property(found, "_NET_WM_NAME", &caption);
+                property(found, propertyName, &text);
+                printf("%s\n%s\n", caption.c_str(), text.c_str());
+            } else {
+                printf("%lu\n", found);
+            }
+            return 0;
+        }
+        usleep(100000);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    display = XOpenDisplay(nullptr);
+    if (!display) {
+        fprintf(stderr, "e2e_probe: no display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    std::string command = argv[1];
+    if (command == "wait-saver") return waitFor("_MAZESAVER_CLASS", false);
+    if (command == "shot") return shot();
+    if (command == "cursor-hidden") return cursorHidden();
+    if (command == "make-window" && argc == 4) return makeWindow(atoi(argv[2]), atoi(argv[3]));
+    if (command == "has-white" && argc == 3) return hasWhite(Window(strtoul(argv[2], nullptr, 10)));
+    if (command == "wait-message") return waitFor("_MAZESAVER_MESSAGE", true);
+    return 2;
+}
