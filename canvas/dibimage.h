@@ -49,6 +49,10 @@ public:
     int32_t* rowDone;
 
 private:
+    // The store is sized by create; reallocating it underneath the image
+    // would leave the image's sizes describing a different store.
+    using BitPlane::allocate;
+
     bool inside(int32_t x, int32_t y) const {
         return x >= 0 && y >= 0 && x <= imageWidth - 1 && y <= imageHeight - 1;
     }
@@ -87,16 +91,17 @@ public:
     // The k-th point of the line (0 <= k < pointCount), without stepping.
     void pointAt(int64_t k, int32_t& x, int32_t& y) const;
 
-    int32_t yMajor;
-    int64_t emitted;
-    int64_t pointCount;
-    int32_t x, y;
-    int32_t stepX, stepY;
-    int64_t spanX, spanY;
-    int64_t error;
+    // A stepper that was never started hands out no point.
+    int32_t yMajor = 0;
+    int64_t emitted = 0;
+    int64_t pointCount = 0;
+    int32_t x = 0, y = 0;
+    int32_t stepX = 0, stepY = 0;
+    int64_t spanX = 0, spanY = 0;
+    int64_t error = 0;
 
 private:
-    int32_t startX, startY;
+    int32_t startX = 0, startY = 0;
 };
 
 // 1 when the images match (same width and depth) and rows were copied or none

@@ -140,6 +140,19 @@ void DibImage::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
         std::min(y0, y1) >= imageHeight)
         return;
     if (imageBits != 24 || !storage) return;
+    if (x0 == x1) {
+        // A vertical line: every point of it lies in one column.
+        if (x0 < 0 || x0 >= imageWidth) return;
+        const int32_t top = std::max(std::min(y0, y1), 0);
+        const int32_t bottom = std::min(std::max(y0, y1), imageHeight - 1);
+        for (int32_t y = top; y <= bottom; ++y) {
+            uint8_t* p = rowPointer(y) + 3 * size_t(x0);
+            p[0] = uint8_t(blue);
+            p[1] = uint8_t(green);
+            p[2] = uint8_t(red);
+        }
+        return;
+    }
     LineStepper line;
     line.start(x0, y0, x1, y1);
     // Visit only the points whose major coordinate lies in the image: the
