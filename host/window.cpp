@@ -56,6 +56,11 @@ LRESULT mouseMoved(HWND window, WPARAM wParam, LPARAM lParam) {
 int createSaverWindow(int preview) {
     framePresenter.setStretchBltMode = presentStretchMode;
     framePresenter.setDIBitsToDevice = presentBits;
+#ifndef _WIN32
+    // Our windows keep what they were shown, so each tick sends only what
+    // changed; an erased window gets the whole frame again (below).
+    presentDamageOnly = true;
+#endif
 
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -138,6 +143,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GetClientRect(window, &client);
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(window, dc);
+        damageWholeFrame();
         break;
     }
 

@@ -1,6 +1,6 @@
 // One tick of the build: one more wall, or the completion of the maze.
 #include "maze/lattice.h"
-#include "maze/maze.h"
+#include "maze/present.h"
 
 namespace {
 
@@ -12,6 +12,7 @@ void completeMaze() {
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
     // Entrance: the left border beside cell (0, 0).
     image->drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
+    damageFrame(left, top + 1, left, top + s.corridorWidth);
     // Exit: the right border beside the last cell, down to the corner pixel.
     lattice::drawBoth(image, right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
     // Solve with the entrance open. The walls are known from the lattice

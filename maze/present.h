@@ -35,3 +35,20 @@ struct FramePresenter {
 
 // Null members present nothing.
 extern FramePresenter framePresenter;
+
+// The part of frameImage that changed since it was last presented, in
+// picture coordinates, both corners inclusive; empty when left > right.
+struct FrameDamage {
+    int32_t left, top, right, bottom;
+};
+extern FrameDamage frameDamage;
+void damageFrame(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The whole frame must go out on the next presentation (a new maze, or the
+// window's contents were lost).
+void damageWholeFrame();
+
+// Off: every tick presents the whole frame. On: a tick presents only the
+// rectangle that changed since the last presentation (nothing when nothing
+// changed), which gives the same picture on a device that keeps what it was
+// shown.
+extern bool presentDamageOnly;

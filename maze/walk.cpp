@@ -5,8 +5,10 @@
 // walk that traps itself is erased by clearing just its own posts. Only a
 // committed walk is drawn, white, one line per segment. The frame after each
 // walk is exactly the one that drawing the walk red and recolouring it gives.
+#include <algorithm>
+
 #include "maze/lattice.h"
-#include "maze/maze.h"
+#include "maze/present.h"
 
 namespace lattice {
 
@@ -18,6 +20,8 @@ DibImage* mirror;
 void drawBoth(DibImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
               int32_t green, int32_t blue) {
     image->drawLine(x0, y0, x1, y1, red, green, blue);
+    if (image == &frameImage)
+        damageFrame(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
     if (mirror && image == &frameImage) mirror->drawLine(x0, y0, x1, y1, red, green, blue);
 }
 
@@ -149,6 +153,7 @@ void startMaze(DibImage* image) {
     lattice::valid = false;
     lattice::mirror = nullptr;
     image->fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
+    if (image == &frameImage) damageWholeFrame();
     layoutMaze();
     if (!mazeCanGrow(*image)) {
         // No lattice to build on (a window smaller than one cell, or an image

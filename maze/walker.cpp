@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "maze/lattice.h"
-#include "maze/maze.h"
+#include "maze/present.h"
 
 namespace {
 
@@ -42,8 +42,13 @@ void forgetGlow() { glowDrawn = false; }
 void stepWalker() {
     MazeState& s = mazeState;
     trailImage.setPixel(s.walkerX, s.walkerY, 0, 255, 255);
-    if (glowDrawn) restoreSquare(glowX, glowY, glowRadius);
+    if (glowDrawn) {
+        restoreSquare(glowX, glowY, glowRadius);
+        damageFrame(glowX - glowRadius, glowY - glowRadius, glowX + glowRadius, glowY + glowRadius);
+    }
     restoreSquare(s.walkerX, s.walkerY, 0);
+    damageFrame(s.walkerX - glowRadius, s.walkerY - glowRadius, s.walkerX + glowRadius,
+                s.walkerY + glowRadius);
     frameImage.addDisc(s.walkerX, s.walkerY, 2, 64, 64, 64);
     frameImage.addDisc(s.walkerX, s.walkerY, 4, 64, 64, 64);
     frameImage.addDisc(s.walkerX, s.walkerY, glowRadius, 16, 64, 64);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "tests/maze/engine_fixture.h"
 
 namespace {
@@ -156,6 +159,92 @@ TEST_F(Tick, CorridorFifteenAt1024By768) {
     EXPECT_EQ(lastX, 865);
     EXPECT_EQ(mazeState.walkerX, 866);
     EXPECT_EQ(mazeState.walkerY, 639);
+}
+
+}  // namespace
+
+namespace {
+
+// A device that keeps what it was shown, like a window between repaints.
+std::vector<uint8_t> screen;
+int32_t screenWidth = 0, screenHeight = 0;
+int64_t pixelsSent = 0;
+
+int keepStretch(MazeDevice, int) { return 1; }
+
+int keepBits(MazeDevice, int xDest, int yDest, uint32_t width, uint32_t height, int xSrc, int ySrc,
+             uint32_t startScan, uint32_t scanLines, const void* bits, const FrameBitmapHeader* header,
+             uint32_t) {
+    // Bottom-up bitmap, all rows handed over: source row y (from the top) is
+    // stored row biHeight - 1 - y.
+    EXPECT_EQ(startScan, 0u);
+    EXPECT_EQ(scanLines, uint32_t(header->biHeight));
+    const int32_t stride = (header->biWidth * 3 + 3) / 4 * 4;
+    const int32_t sourceTop = header->biHeight - ySrc - int32_t(height);
+    for (uint32_t j = 0; j < height; ++j) {
+        const uint8_t* row = static_cast<const uint8_t*>(bits) +
+                             size_t(header->biHeight - 1 - (sourceTop + int32_t(j))) * size_t(stride);
+        for (uint32_t i = 0; i < width; ++i) {
+            const int32_t x = xDest + int32_t(i), y = yDest + int32_t(j);
+            EXPECT_TRUE(x >= 0 && y >= 0 && x < screenWidth && y < screenHeight);
+            std::memcpy(&screen[(size_t(y) * size_t(screenWidth) + size_t(x)) * 3], row + 3 * (xSrc + int32_t(i)), 3);
+        }
+    }
+    pixelsSent += int64_t(width) * height;
+    return int(height);
+}
+
+bool screenShowsFrame() {
+    for (int32_t y = 0; y < screenHeight; ++y)
+        if (std::memcmp(&screen[size_t(y) * size_t(screenWidth) * 3], frameImage.rowPointer(y),
+                        size_t(screenWidth) * 3) != 0)
+            return false;
+    return true;
+}
+
+TEST(ChangedOnly, PresentsTheSameScreenAsWholeFrames) {
+    struct Case {
+        int32_t width, height;
+        int16_t mode;
+        uint32_t seed;
+    };
+    for (const Case& c : {Case{160, 120, 2, 8}, Case{152, 112, 1, 3}, Case{97, 203, 2, 42}, Case{30, 30, 2, 6}}) {
+        startEngine(c.width, c.height, c.mode, c.seed);
+        framePresenter = FramePresenter{keepStretch, keepBits};
+        presentDamageOnly = true;
+        screenWidth = c.width;
+        screenHeight = c.height;
+        screen.assign(size_t(c.width) * size_t(c.height) * 3, 0x55);
+        pixelsSent = 0;
+        int restarts = 0;
+        for (int tick = 0; tick < 4000 && restarts < 2; ++tick) {
+            const int32_t phase = mazeState.mazePhase;
+            mazeTick(nullptr);
+            if (phase == 1 && mazeState.mazePhase == 0) ++restarts;
+            ASSERT_TRUE(screenShowsFrame()) << c.width << "x" << c.height << " tick " << tick;
+        }
+        // Far less than a whole frame per tick goes out.
+        EXPECT_LT(pixelsSent, int64_t(c.width) * c.height * 400);
+        presentDamageOnly = false;
+        stopEngine();
+    }
+}
+
+TEST(ChangedOnly, WholeFrameAfterTheContentsWereLost) {
+    startEngine(120, 90, 2, 4);
+    framePresenter = FramePresenter{keepStretch, keepBits};
+    presentDamageOnly = true;
+    screenWidth = 120;
+    screenHeight = 90;
+    screen.assign(size_t(120 * 90 * 3), 0);
+    for (int tick = 0; tick < 50; ++tick) mazeTick(nullptr);
+    ASSERT_TRUE(screenShowsFrame());
+    std::fill(screen.begin(), screen.end(), uint8_t(0));  // erased, as after an expose
+    damageWholeFrame();
+    mazeTick(nullptr);
+    EXPECT_TRUE(screenShowsFrame());
+    presentDamageOnly = false;
+    stopEngine();
 }
 
 }  // namespace
