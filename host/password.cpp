@@ -35,9 +35,10 @@ int checkPasswordBeforeClose(HWND window) {
     DWORD size = sizeof value;
     LONG read = RegQueryValueExA(key, "ScreenSaveUsePassword", NULL, NULL, value, &size);
     RegCloseKey(key);
-    // A value too long for the buffer exists, so a password is in use: only
-    // a value that is not there at all lets the saver close unasked.
-    if (read != ERROR_SUCCESS && read != ERROR_MORE_DATA) {
+    // A value too long for the buffer exists, so a password is in use, and
+    // so may one that exists but cannot be read: only a value that is not
+    // there at all lets the saver close unasked.
+    if (read == ERROR_FILE_NOT_FOUND) {
         --passwordCheckDepth;
         return 0;
     }

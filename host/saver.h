@@ -37,6 +37,12 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 // 1 keeps the saver open, 0 lets it close.
 int checkPasswordBeforeClose(HWND window);
 
+// 1 when a test asked for the named fault in the environment variable
+// MAZESAVER_FAULTS (names separated by commas or blanks), otherwise 0.
+// "image": the saver window's two images are not created, as when their
+// memory cannot be had.
+int saverFault(const char* name);
+
 // Every message box the saver shows goes through here: text and caption are
 // code page 932 bytes; no owner window.
 int saverMessageBox(const char* cp932Text, const char* cp932Caption, unsigned style);

@@ -107,8 +107,13 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CREATE:
         saverWindow = window;
         seedRandom();
-        frameImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
-        trailImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
+        // Creation may fail (no memory for a screen this size): the engine
+        // then draws nothing and never walks, so the window stays black and
+        // input still closes it.
+        if (!saverFault("image")) {
+            frameImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
+            trailImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
+        }
         startMaze(&frameImage);
         timerId = uint32_t(SetTimer(window, 0, 5, NULL));
         if (!previewMode()) {

@@ -47,6 +47,20 @@ const RegisteredClass* findClass(const char* name) {
     return nullptr;
 }
 
+int countLiveWindows() {
+    int count = 0;
+    for (PlatformWindow* window : platform.windows) count += window->alive;
+    return count;
+}
+
+// A stop signal: every window goes, as if destroyed by the program, and the
+// loop ends with exit code 0 (platform/signals.h).
+void stopOnSignal() {
+    for (size_t i = 0; i < platform.windows.size(); ++i)
+        if (platform.windows[i]->alive) DestroyWindow(platform.windows[i]->handle);
+    if (!platform.quitPosted) PostQuitMessage(0);
+}
+
 // Delivers WM_ERASEBKGND to windows that were exposed; true if any was.
 bool deliverErase() {
     for (size_t i = 0; i < platform.windows.size(); ++i) {
@@ -71,6 +85,11 @@ PlatformTimer* earliestTimer() {
 
 bool takeMessage(MSG* message) {
     for (;;) {
+        if (platformTakeStopRequest()) {
+            // What is still queued was meant for windows that are gone.
+            platform.queue.clear();
+            stopOnSignal();
+        }
         if (!platform.queue.empty()) {
             *message = platform.queue.front();
             platform.queue.pop_front();
@@ -125,7 +144,22 @@ PlatformBackend platformBackend() {
     return platform.backend;
 }
 
+bool platformFault(const char* name) {
+    const char* list = getenv("MAZESAVER_FAULTS");
+    if (!list) return false;
+    size_t length = strlen(name);
+    for (const char* p = list; *p;) {
+        size_t word = strcspn(p, ", \t");
+        if (word == length && strncmp(p, name, length) == 0) return true;
+        p += word;
+        p += strspn(p, ", \t");
+    }
+    return false;
+}
+
 void platformResetState() {
+    platformResetStop();
+    platformSetLiveWindows(0);
     for (PlatformWindow* window : platform.windows) delete window;
     for (DeviceContext* context : liveContexts) delete context;
     liveContexts.clear();
@@ -212,6 +246,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     platform.windows.push_back(window);
+    platformSetLiveWindows(countLiveWindows());
     if (backend == backendHeadless && (style & WS_VISIBLE)) window->needsErase = true;
     if (window->proc(window->handle, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window->handle);
@@ -258,6 +293,7 @@ BOOL DestroyWindow(HWND window) {
     }
     if (!record->alive) return TRUE;  // destroyed again from inside WM_DESTROY
     record->alive = false;
+    platformSetLiveWindows(countLiveWindows());
     platform.timers.erase(std::remove_if(platform.timers.begin(), platform.timers.end(),
                                          [window](const PlatformTimer& timer) {
                                              return timer.window == window;
@@ -419,6 +455,10 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR) {
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
     if (window && !findLiveWindow(window)) return 0;
     if (callback) return 0;  // callbacks are not used by the saver
+    if (platformFault("timer")) {
+        headlessNote("SetTimer failed");
+        return 0;
+    }
     UINT_PTR key = id;
     if (!window || key == 0) {
         // A timer without identifier gets a fresh one, as the system does.

@@ -91,6 +91,19 @@ bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, 
                  int xSrc, int ySrc, UINT startScan, UINT scanLines, const uint8_t* bits,
                  const BITMAPINFOHEADER& header, DibCopy* copy);
 
+// Faults a test asks for: MAZESAVER_FAULTS holds names separated by commas
+// or blanks; "timer" makes SetTimer fail.
+bool platformFault(const char* name);
+
+// Stop signals (platform/signals.h): the read end of the pipe the handler
+// writes to (-1 before platformCatchStopSignals), the number of live windows
+// (none: a signal ends the process at once), whether a request is waiting
+// (true once per request), and a fresh start for tests.
+int platformStopFd();
+void platformSetLiveWindows(int count);
+bool platformTakeStopRequest();
+void platformResetStop();
+
 // Text conversion: CP932 bytes to UTF-8; invalid bytes become U+FFFD.
 std::string cp932ToUtf8(const char* text);
 

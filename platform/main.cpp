@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/commandline.h"
+#include "platform/signals.h"
 #include "platform/windows.h"
 
 namespace {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     std::string line = joinCommandLine(argc, argv);
     const char* tail = commandLineTail(line.c_str());
     std::vector<char> text(tail, tail + strlen(tail) + 1);
+    platformCatchStopSignals();
     return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, text.data(), 1);
 }

@@ -80,6 +80,14 @@ const char* rootName(HKEY key) {
     return nullptr;
 }
 
+// The registry's permissions are the owner's permission bits of the
+// folders and files, applied whoever runs the program (root included), the
+// way a key's access list applies to every caller.
+bool ownerMay(const std::string& path, mode_t bits) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & bits) == bits;
+}
+
 bool makeFolders(const std::string& path) {
     for (size_t slash = 1; slash <= path.size(); ++slash) {
         if (slash != path.size() && path[slash] != '/') continue;
@@ -198,7 +206,7 @@ BOOL FreeLibrary(HMODULE module) {
     return dlclose(module) == 0 ? TRUE : FALSE;
 }
 
-LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, REGSAM,
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, REGSAM desired,
                         const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
     headlessNote("RegCreateKeyExA");
     if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
@@ -212,15 +220,26 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, R
         size_t end = rest.find('\\', start);
         if (end == std::string::npos) end = rest.size();
         if (end > start) {
+            // Looking into a key needs search permission on its folder, and
+            // adding a key to it needs write permission as well.
+            if (!ownerMay(path, S_IXUSR)) return ERROR_ACCESS_DENIED;
             std::string entry = findEntry(path, fileName(rest.substr(start, end - start)));
+            std::string parent = path;
             path += "/" + entry;
             if (!isFolder(path)) {
-                if (mkdir(path.c_str(), 0700) != 0) return ERROR_ACCESS_DENIED;
+                if (!ownerMay(parent, S_IWUSR | S_IXUSR) || mkdir(path.c_str(), 0700) != 0)
+                    return ERROR_ACCESS_DENIED;
                 created = true;
             }
         }
         start = end + 1;
     }
+    // The access asked for: reading values needs read permission on the
+    // key's folder, writing them write permission.
+    mode_t needed = S_IXUSR;
+    if (desired & KEY_QUERY_VALUE) needed |= S_IRUSR;
+    if (desired & KEY_SET_VALUE) needed |= S_IWUSR;
+    if (!ownerMay(path, needed)) return ERROR_ACCESS_DENIED;
     RegistryKey* open = new RegistryKey{path};
     openKeys.push_back(open);
     *result = reinterpret_cast<HKEY>(open);
@@ -236,7 +255,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (!keyFolder(key, &path)) return ERROR_INVALID_HANDLE;
     path += "/" + findEntry(path, fileName(valueName ? valueName : ""));
     std::vector<uint8_t> bytes;
-    if (!isFile(path) || !readWhole(path, &bytes)) return ERROR_FILE_NOT_FOUND;
+    if (!isFile(path)) return ERROR_FILE_NOT_FOUND;
+    // A value that is there but cannot be read is not a missing one.
+    if (!ownerMay(path, S_IRUSR) || !readWhole(path, &bytes)) return ERROR_ACCESS_DENIED;
     if (type) *type = REG_BINARY;
     if (!data) {
         if (dataSize) *dataSize = DWORD(bytes.size());

@@ -298,7 +298,12 @@ void InitCommonControls();
 // its raw bytes under MAZESAVER_REGISTRY, or else
 // $XDG_CONFIG_HOME/mazesaver/registry (~/.config when unset), with the root
 // key's name as first folder, e.g. HKEY_CURRENT_USER/Control Panel/desktop.
-// Names compare without regard to case, as on Windows.
+// Names compare without regard to case, as on Windows. The owner's
+// permission bits of folders and files act as the keys' access lists, for
+// every user, root included: a key whose folder does not grant the access
+// asked for cannot be opened (ERROR_ACCESS_DENIED), and a value file without
+// read permission cannot be read (ERROR_ACCESS_DENIED, not
+// ERROR_FILE_NOT_FOUND, which means the value is missing).
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                         REGSAM access, const SECURITY_ATTRIBUTES* security, PHKEY result,
                         LPDWORD disposition);

@@ -472,8 +472,10 @@ void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int b
 void x11WaitEvents(int timeoutMs) {
     if (!x11.display) return;
     if (timeoutMs != 0 && XPending(x11.display) == 0) {
-        struct pollfd connection = {ConnectionNumber(x11.display), POLLIN, 0};
-        poll(&connection, 1, timeoutMs);
+        // The stop-signal pipe wakes the wait too (platform/signals.h).
+        struct pollfd sources[2] = {{ConnectionNumber(x11.display), POLLIN, 0},
+                                    {platformStopFd(), POLLIN, 0}};
+        poll(sources, sources[1].fd >= 0 ? 2 : 1, timeoutMs);
     }
     // XPending reads what arrived; a broken connection ends the program
     // through the I/O error handler.

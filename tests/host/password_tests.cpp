@@ -1,5 +1,7 @@
 // The password check before a full-screen close: the registry setting read
 // from a real registry folder, and real PASSWORD.CPL libraries.
+#include <errno.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@ struct SettingCase {
     std::vector<uint8_t> bytes;
     Dialog dialog;  // whether the component is asked, and its answer
     int result;
+    unsigned fileMode = 0;  // permissions given to the value's file; 0 leaves them
 };
 
 const SettingCase settingCases[] = {
@@ -35,6 +38,16 @@ const SettingCase settingCases[] = {
     // Longer than four bytes: the value exists, so a password is in use.
     {"five zero bytes ask", withValue, {0, 0, 0, 0, 0}, dialogRefuses, 1},
     {"long text asks", withValue, {'1', 0, 0, 0, 0, 0, 0, 0}, dialogAccepts, 0},
+    {"three zero bytes close", withValue, {0, 0, 0}, noDialog, 0},
+    {"three bytes, last set", withValue, {0, 0, 1}, dialogRefuses, 1},
+    {"four bytes all set", withValue, {0xff, 0xff, 0xff, 0xff}, dialogAccepts, 0},
+    {"four bytes, third set", withValue, {0, 0, 0x80, 0}, dialogRefuses, 1},
+    {"five bytes, one set", withValue, {1, 0, 0, 0, 0}, dialogRefuses, 1},
+    {"five bytes accepted", withValue, {0, 0, 0, 0, 1}, dialogAccepts, 0},
+    {"64 zero bytes ask", withValue, std::vector<uint8_t>(64, 0), dialogRefuses, 1},
+    // A value that is there but cannot be read is not a missing one.
+    {"unreadable zero value asks", withValue, {0, 0, 0, 0}, dialogRefuses, 1, 0200},
+    {"unreadable value accepted", withValue, {1, 0, 0, 0}, dialogAccepts, 0, 0220},
 };
 
 void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
@@ -44,6 +57,9 @@ class SettingTest : public HostTest, public ::testing::WithParamInterface<Settin
 TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
     const SettingCase& test = GetParam();
     if (test.present == withValue) setPasswordValue(test.bytes);
+    if (test.fileMode) {
+        ASSERT_EQ(chmod((desktopKeyFolder() + "/ScreenSaveUsePassword").c_str(), test.fileMode), 0);
+    }
     useComponents(componentsWithExports);
     passwordDialog.answer = test.dialog == dialogAccepts ? 1 : 0;
     HWND window = startFullScreen();
@@ -107,20 +123,106 @@ TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ComponentFailureTest, ::testing::ValuesIn(failureCases));
 
-TEST_F(PasswordTest, KeyThatCannotBeOpenedShowsFailure) {
-    // The registry folder is a plain file: no key can be made under it.
-    std::string file = registryFolder + "/not-a-folder";
-    FILE* blocker = fopen(file.c_str(), "w");
-    ASSERT_NE(blocker, nullptr);
-    fclose(blocker);
-    setenv("MAZESAVER_REGISTRY", file.c_str(), 1);
+// Ways the key "Control Panel\desktop" cannot be opened or created; each
+// prepares the registry folder and may point the store elsewhere.
+struct KeyCase {
+    const char* name;
+    void (*prepare)(const std::string& store);
+};
+
+void makeFolder(const std::string& path, unsigned mode) {
+    ASSERT_TRUE(mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void makeFile(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    fclose(file);
+}
+
+const KeyCase keyCases[] = {
+    {"store is a file",
+     [](const std::string& store) {
+         makeFile(store + "/not-a-folder");
+         setenv("MAZESAVER_REGISTRY", (store + "/not-a-folder").c_str(), 1);
+     }},
+    {"user root is a file", [](const std::string& store) { makeFile(store + "/HKEY_CURRENT_USER"); }},
+    {"Control Panel is a file",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFile(store + "/HKEY_CURRENT_USER/Control Panel");
+     }},
+    {"desktop is a file",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel", 0700);
+         makeFile(store + "/HKEY_CURRENT_USER/Control Panel/desktop");
+     }},
+    {"desktop folder unreadable",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel/desktop", 0000);
+     }},
+    {"desktop folder read-only",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel/desktop", 0500);
+     }},
+    {"Control Panel not searchable",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel", 0600);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel/desktop", 0700);
+     }},
+    {"desktop missing, Control Panel read-only",
+     [](const std::string& store) {
+         makeFolder(store + "/HKEY_CURRENT_USER", 0700);
+         makeFolder(store + "/HKEY_CURRENT_USER/Control Panel", 0500);
+     }},
+};
+
+void PrintTo(const KeyCase& test, std::ostream* out) { *out << test.name; }
+
+class UnopenableKeyTest : public HostTest, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    void TearDown() override {
+        // Give every folder its permissions back so that it can be removed.
+        for (const char* folder : {"/HKEY_CURRENT_USER", "/HKEY_CURRENT_USER/Control Panel",
+                                   "/HKEY_CURRENT_USER/Control Panel/desktop"}) {
+            struct stat info;
+            std::string path = registryFolder + folder;
+            if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) chmod(path.c_str(), 0700);
+        }
+        HostTest::TearDown();
+    }
+};
+
+TEST_P(UnopenableKeyTest, ShowsFailureAndStaysOpen) {
+    const KeyCase& test = GetParam();
+    // Even with a component that would accept at once.
+    useComponents(componentsWithExports);
+    passwordDialog.answer = 1;
+    test.prepare(registryFolder);
     HWND window = startFullScreen();
     EXPECT_EQ(checkPasswordBeforeClose(window), 1);
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(headlessMessageBoxes()[0].text, cannotVerifyText);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, settingErrorCaption);
+    EXPECT_EQ(headlessMessageBoxes()[0].style, UINT(MB_OK));
+    EXPECT_EQ(passwordDialog.calls, 0);
     EXPECT_EQ(passwordCheckDepth, 0);
     EXPECT_EQ(countLog("RegCloseKey"), 0);
+    // Through the window: input does not close it.
+    headlessInput(WM_KEYDOWN, 'A', 0);
+    headlessPump();
+    EXPECT_TRUE(alive(window));
+    EXPECT_EQ(headlessMessageBoxes().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnopenableKeyTest, ::testing::ValuesIn(keyCases));
 
 // While the component's dialog is open, the saver keeps ticking, and input
 // that asks to close again is refused by the inner check at once.
