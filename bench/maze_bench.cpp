@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "maze/literal/literal_engine.h"
 #include "maze/maze.h"
 #include "maze/present.h"
@@ -88,7 +93,9 @@ struct RunResult {
     int64_t ticks = 0;
     int64_t mazes = 0;  // maze lives walked out
     bool outOfTime = false;
-    std::string where;  // what the run was doing when it stopped
+    bool killed = false;   // a single tick ran far past the budget and was stopped
+    bool created = true;   // the images could be created
+    std::string where;     // what the run was doing when it stopped
     double seconds = 0;
 };
 
@@ -111,8 +118,44 @@ std::string progressText() {
     return text;
 }
 
-bool runOne(const Engine& engine, Size size, uint32_t seed, int64_t mazes, double budget,
-            RunResult* result) {
+// A run goes on in a child process that reports every tick through a pipe,
+// so that a tick running far past the budget (a literal 4K build can spend
+// minutes in one wall walk) can be stopped from outside.
+enum RecordType { recordStart, recordDone, recordCorridor, recordMazes, recordEnd };
+enum EndReason { endFinished, endOutOfTime, endNoMaze, endNoImages };
+
+struct Record {
+    int32_t type;
+    int32_t kind;
+    int64_t value;
+    char text[112];
+};
+
+void sendRecord(int fd, int32_t type, int32_t kind, int64_t value, const std::string& text = "") {
+    Record r;
+    std::memset(&r, 0, sizeof r);
+    r.type = type;
+    r.kind = kind;
+    r.value = value;
+    std::snprintf(r.text, sizeof r.text, "%s", text.c_str());
+    const char* p = reinterpret_cast<const char*>(&r);
+    size_t left = sizeof r;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n <= 0) _exit(1);
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+TickKind kindBeforeTick() {
+    const MazeState& s = mazeState;
+    if (s.mazePhase == 1) return kindWalker;
+    return s.scanY < s.marginY + s.mazeHeight - 1 ? kindWallWalk : kindCompletion;
+}
+
+void childRun(const Engine& engine, Size size, uint32_t seed, int64_t mazes, double budget,
+              int fd) {
     saverMode = 2;
     mazeState = MazeState();
     mazeState.screenWidth = int16_t(size.width);
@@ -120,50 +163,129 @@ bool runOne(const Engine& engine, Size size, uint32_t seed, int64_t mazes, doubl
     setRandomState(seed);
     if (!frameImage.create(size.width, size.height, 24) ||
         !trailImage.create(size.width, size.height, 24)) {
-        frameImage.release();
-        trailImage.release();
-        return false;
+        sendRecord(fd, recordEnd, endNoImages, 0);
+        return;
     }
     framePresenter.setStretchBltMode = nullptr;
     framePresenter.setDIBitsToDevice = presentNothing;
 
-    const int64_t begin = now();
-    const int64_t deadline = begin + int64_t(budget * 1e9);
+    const int64_t deadline = now() + int64_t(budget * 1e9);
+    sendRecord(fd, recordStart, kindSeeding, 0);
     int64_t t0 = now();
     engine.start(&frameImage);
-    result->samples.push_back({now() - t0, kindSeeding});
-    result->firstCorridor = mazeState.corridorWidth;
+    sendRecord(fd, recordDone, kindSeeding, now() - t0);
+    sendRecord(fd, recordCorridor, 0, mazeState.corridorWidth);
+    int64_t restarts = 0;
     for (;;) {
-        if (result->mazes >= mazes) break;
+        if (restarts >= mazes) {
+            sendRecord(fd, recordEnd, endFinished, 0);
+            return;
+        }
         if (now() >= deadline) {
-            result->outOfTime = true;
-            result->where = progressText();
-            break;
+            sendRecord(fd, recordEnd, endOutOfTime, 0, progressText());
+            return;
         }
         if (mazeState.mazePhase != 1 && !mazeCanGrow(frameImage)) {
-            result->where = "stopped: no maze fits this size";
-            break;
+            sendRecord(fd, recordEnd, endNoMaze, 0);
+            return;
         }
-        const MazeState& s = mazeState;
-        TickKind kind = s.mazePhase == 1 ? kindWalker
-                        : s.scanY < s.marginY + s.mazeHeight - 1 ? kindWallWalk
-                                                                 : kindCompletion;
-        const int32_t phaseBefore = s.mazePhase;
+        TickKind kind = kindBeforeTick();
+        const int32_t phaseBefore = mazeState.mazePhase;
+        sendRecord(fd, recordStart, kind, 0);
         t0 = now();
         engine.tick(nullptr);
         const int64_t spent = now() - t0;
-        if (phaseBefore == 1 && s.mazePhase == 0) {
+        if (phaseBefore == 1 && mazeState.mazePhase == 0) {
             kind = kindSeeding;  // the walker's last step restarts the maze
-            ++result->mazes;
+            ++restarts;
+            sendRecord(fd, recordMazes, 0, restarts);
         }
-        result->samples.push_back({spent, kind});
-        ++result->ticks;
+        sendRecord(fd, recordDone, kind, spent);
     }
+}
+
+bool runOne(const Engine& engine, Size size, uint32_t seed, int64_t mazes, double budget,
+            RunResult* result) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(fds[0]);
+        childRun(engine, size, seed, mazes, budget, fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    const int64_t begin = now();
+    // The child stops between ticks at the budget; a tick still running well
+    // after it is stopped here.
+    const double grace = budget / 4 > 10 ? budget / 4 : 10;
+    const int64_t hardDeadline = begin + int64_t((budget + grace) * 1e9);
+    std::vector<char> pending;
+    int64_t tickStartedAt = 0;
+    int32_t tickKind = -1;  // kind of the tick under way, -1 for none
+    bool ended = false;
+    for (;;) {
+        const int64_t left = hardDeadline - now();
+        if (left <= 0) {
+            kill(child, SIGKILL);
+            result->killed = true;
+            break;
+        }
+        pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, int(left / 1000000 + 1)) <= 0) continue;
+        char buffer[8192];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending.insert(pending.end(), buffer, buffer + n);
+        size_t used = 0;
+        while (pending.size() - used >= sizeof(Record)) {
+            Record r;
+            std::memcpy(&r, pending.data() + used, sizeof r);
+            used += sizeof r;
+            switch (r.type) {
+                case recordStart:
+                    tickStartedAt = now();
+                    tickKind = r.kind;
+                    break;
+                case recordDone:
+                    result->samples.push_back({r.value, TickKind(r.kind)});
+                    tickKind = -1;
+                    break;
+                case recordCorridor: result->firstCorridor = int32_t(r.value); break;
+                case recordMazes: result->mazes = r.value; break;
+                case recordEnd:
+                    ended = true;
+                    result->outOfTime = r.kind == endOutOfTime;
+                    result->created = r.kind != endNoImages;
+                    if (r.kind == endOutOfTime) result->where = r.text;
+                    if (r.kind == endNoMaze) result->where = "stopped: no maze fits this size";
+                    break;
+                default: break;
+            }
+        }
+        pending.erase(pending.begin(), pending.begin() + long(used));
+    }
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    if (result->killed && tickKind >= 0) {
+        // The tick under way counts with the time it had run when stopped:
+        // a lower bound of its length.
+        const int64_t spent = now() - tickStartedAt;
+        result->samples.push_back({spent, TickKind(tickKind)});
+        char text[160];
+        std::snprintf(text, sizeof text, "one %s tick had run %.1f s when it was stopped",
+                      kindNames[tickKind], double(spent) / 1e9);
+        result->where = text;
+    } else if (!ended) {
+        result->where = "the run ended without a report";
+    }
+    // The seeding sample of window creation is no tick of the timer.
+    result->ticks = int64_t(result->samples.size()) - 1;
+    if (result->ticks < 0) result->ticks = 0;
     result->seconds = double(now() - begin) / 1e9;
-    pathMask.release();
-    frameImage.release();
-    trailImage.release();
-    return true;
+    return result->created;
 }
 
 void printStats(const char* label, const std::vector<Sample>& samples) {
@@ -283,7 +405,9 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 std::string ending;
-                if (r.outOfTime)
+                if (r.killed)
+                    ending = "; stopped by the budget: " + r.where;
+                else if (r.outOfTime)
                     ending = "; stopped by the budget while " + r.where;
                 else if (!r.where.empty())
                     ending = "; " + r.where;
@@ -293,6 +417,7 @@ int main(int argc, char** argv) {
                             mazes, ending.c_str());
                 printStats("this seed", r.samples);
                 printKinds(r.samples);
+                std::fflush(stdout);
                 all.insert(all.end(), r.samples.begin(), r.samples.end());
             }
             printStats("all seeds", all);
