@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # One end-to-end case of mazesaver on its own Xvfb display.
-# Usage: e2e.sh CASE MAZESAVER E2E_PROBE
+# Usage: e2e.sh CASE MAZESAVER E2E_PROBE [COMPONENTS]
+# COMPONENTS: a folder holding a test PASSWORD.CPL, whose answer is taken
+# from MAZESAVER_TEST_CPL_ANSWER (0 refuses, 1 accepts).
 set -u
 case_name=$1
 saver=$2
 probe=$3
+components=${4:-}
 
 work=$(mktemp -d)
 saver_pid=""
@@ -32,6 +35,66 @@ unset MAZESAVER_BACKEND
 start_saver() {
   "$saver" "$@" 2>"$work/saver.err" &
   saver_pid=$!
+}
+
+# Like start_saver, with SIGINT handled as by default: a script's background
+# jobs otherwise start with it ignored, and an ignored signal stays ignored.
+start_saver_interruptible() {
+  env --default-signal=INT "$saver" "$@" 2>"$work/saver.err" &
+  saver_pid=$!
+}
+
+# Like start_saver, through a shell that records the processor time the
+# saver used in all (user and system, milliseconds) in $work/cpu when it
+# ends; the saver's own process id goes to $work/child.
+start_saver_measured() {
+  bash -c '"$0" "$@" 2>"'"$work"'/saver.err" & child=$!
+           echo "$child" >"'"$work"'/child"
+           wait "$child"; code=$?
+           times >"'"$work"'/times"
+           tail -n1 "'"$work"'/times" | tr "ms" "  " |
+             awk "{ printf \"%d\n\", (\$1 * 60 + \$2 + \$3 * 60 + \$4) * 1000 }" >"'"$work"'/cpu"
+           exit "$code"' "$saver" "$@" &
+  saver_pid=$!
+  for _ in $(seq 50); do [ -s "$work/child" ] && break; sleep 0.1; done
+}
+
+now_ms() { date +%s%3N; }
+
+# Processor time a running process has used so far, in milliseconds.
+cpu_ms() {
+  local ticks
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  echo $((ticks * 1000 / $(getconf CLK_TCK)))
+}
+
+# Waits up to $1 milliseconds for the saver to end; fails unless its code is 0.
+expect_exit_ms() {
+  local deadline=$(($(now_ms) + $1))
+  while kill -0 "$saver_pid" 2>/dev/null; do
+    [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
+    sleep 0.02
+  done
+  wait "$saver_pid"
+  local code=$?
+  saver_pid=""
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+
+# The processor time the saver spends over $1 seconds of running stays below
+# $2 milliseconds: it waits rather than spins.
+expect_idle() {
+  local pid=$1 before after
+  before=$(cpu_ms "$pid") || fail "no process $pid"
+  sleep "$2"
+  after=$(cpu_ms "$pid") || fail "process $pid ended"
+  [ $((after - before)) -le "$3" ] || fail "used $((after - before)) ms of processor time in $2 s"
+}
+
+use_test_component() {
+  [ -n "$components" ] || fail "no test PASSWORD.CPL folder given"
+  export MAZESAVER_LIBRARY_PATH="$components"
+  export MAZESAVER_TEST_CPL_ANSWER=$1
 }
 
 # Waits up to $1 seconds for the saver to end; fails unless its code is 0.
@@ -152,9 +215,121 @@ case "$case_name" in
     xdotool key Return
     expect_running 1
     ;;
-  connection_lost)
+  connection_lost | connection_killed)
+    # The X server ends (politely, or killed outright) under a running
+    # saver: it exits with 0 within a second, using next to no processor
+    # time on the way.
+    start_saver_measured /s
+    timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+    sleep 0.3
+    child=$(cat "$work/child")
+    before=$(cpu_ms "$child") || fail "saver not running"
+    signal=TERM; [ "$case_name" = connection_killed ] && signal=KILL
+    kill -s "$signal" "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+    expect_exit_ms 1000
+    after=$(cat "$work/cpu")
+    [ $((after - before)) -le 500 ] || fail "used $((after - before)) ms after the server went"
+    ;;
+  preview_parent_gone)
+    "$probe" make-window 200 150 >"$work/window" &
+    helper_pid=$!
+    for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
+    window=$(head -n1 "$work/window")
+    [ -n "$window" ] || fail "no test window"
+    start_saver /p "$window"
+    sleep 1
+    "$probe" has-white "$window" >/dev/null || fail "no maze in the preview window"
+    kill "$helper_pid"; wait "$helper_pid" 2>/dev/null; helper_pid=""
+    expect_exit_ms 1000
+    ;;
+  image_failure)
+    # No images: a black screen that stays black, and a key still ends it.
+    export MAZESAVER_FAULTS=image
     start_full_screen
-    kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+    "$probe" black >/dev/null || fail "screen not black"
+    sleep 1
+    "$probe" black >/dev/null || fail "something was drawn"
+    kill -0 "$saver_pid" 2>/dev/null || fail "saver ended"
+    xdotool key a
+    expect_exit 5
+    ;;
+  timer_failure)
+    # No timer: nothing is shown or animated and the saver sits idle, but a
+    # key still ends it.
+    export MAZESAVER_FAULTS=timer
+    start_full_screen
+    "$probe" black >/dev/null || fail "screen not black"
+    expect_idle "$saver_pid" 1 100
+    "$probe" black >/dev/null || fail "something was drawn"
+    xdotool key a
+    expect_exit 5
+    ;;
+  sigterm | sigint | sighup)
+    # Asked by the system to stop: even with a password in use and a
+    # component that refuses every close, the saver ends with 0 within a
+    # second and gives the pointer back.
+    set_password_flag '\001'
+    use_test_component 0
+    start_saver_interruptible /s
+    timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+    sleep 0.3
+    "$probe" cursor-hidden || fail "pointer visible"
+    signal=${case_name#sig}
+    kill -s "${signal^^}" "$saver_pid"
+    expect_exit_ms 1000
+    "$probe" cursor-hidden && fail "pointer still hidden"
+    [ ! -s "$work/saver.err" ] || fail "saver wrote: $(cat "$work/saver.err")"
+    ;;
+  sigterm_preview)
+    "$probe" make-window 200 150 >"$work/window" &
+    helper_pid=$!
+    for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
+    window=$(head -n1 "$work/window")
+    start_saver /p "$window"
+    sleep 1
+    kill -TERM "$saver_pid"
+    expect_exit_ms 1000
+    ;;
+  sigterm_in_message_box)
+    # The password failure message is open (its own message loop runs).
+    set_password_flag '\001'
+    start_full_screen
+    xdotool key a
+    timeout 15 "$probe" wait-message >/dev/null || fail "no message box"
+    kill -TERM "$saver_pid"
+    expect_exit_ms 1000
+    timeout 1 "$probe" wait-message >/dev/null && fail "message box still there"
+    true
+    ;;
+  password_refused)
+    # A password is in use and the component refuses: no key, click, move
+    # or close request gets the saver closed, and it keeps animating.
+    set_password_flag '\001'
+    use_test_component 0
+    start_full_screen
+    saver_window=$("$probe" wait-saver)
+    eval "$(xdotool getmouselocation --shell)"
+    xdotool key a Escape Return space alt+F4 ctrl+c ctrl+q super
+    xdotool key --delay 2 --repeat 200 x
+    for button in 1 3 2 4 5; do xdotool click --repeat 20 --delay 5 "$button"; done
+    for step in $(seq 30); do
+      xdotool mousemove $((X + 50 + step)) $((Y + 40 + step)); sleep 0.02
+    done
+    "$probe" close-requests "$saver_window" 10000
+    expect_running 1
+    timeout 1 "$probe" wait-message >/dev/null && fail "a message box appeared"
+    first=$("$probe" shot | cut -d' ' -f1)
+    sleep 0.3
+    second=$("$probe" shot | cut -d' ' -f1)
+    [ "$first" != "$second" ] || fail "animation stopped"
+    "$probe" cursor-hidden || fail "pointer visible"
+    ;;
+  password_accepted)
+    # The same component accepting: the first key closes the saver.
+    set_password_flag '\001'
+    use_test_component 1
+    start_full_screen
+    xdotool key a
     expect_exit 5
     ;;
   *)

@@ -9,6 +9,9 @@
 //   has-white ID               exit 0 when the window shows white pixels
 //   wait-message               waits for a message box, prints its caption and
 //                              text on two lines
+//   black                      exit 0 when the whole screen is black
+//   close-requests ID N        sends the window N WM_DELETE_WINDOW requests, as
+//                              a window manager's close button would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -127,6 +130,38 @@ int hasWhite(Window window) {
     return white > 20 ? 0 : 1;
 }
 
+int black() {
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 2;
+    long lit = 0;
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) lit += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+    printf("lit=%ld\n", lit);
+    return lit == 0 ? 0 : 1;
+}
+
+int closeRequests(Window window, int count) {
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (int i = 0; i < count; ++i) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+    }
+    XSync(display, False);
+    return 0;
+}
+
 int waitFor(const char* propertyName, bool message) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Window root = DefaultRootWindow(display);
@@ -180,5 +215,8 @@ int main(int argc, char** argv) {
     if (command == "make-window" && argc == 4) return makeWindow(atoi(argv[2]), atoi(argv[3]));
     if (command == "has-white" && argc == 3) return hasWhite(Window(strtoul(argv[2], nullptr, 10)));
     if (command == "wait-message") return waitFor("_MAZESAVER_MESSAGE", true);
+    if (command == "black") return black();
+    if (command == "close-requests" && argc == 4)
+        return closeRequests(Window(strtoul(argv[2], nullptr, 10)), atoi(argv[3]));
     return 2;
 }

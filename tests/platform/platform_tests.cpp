@@ -74,6 +74,9 @@ protected:
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         ASSERT_NE(RegisterClassA(&windowClass), 0);
     }
+    // Frees the windows: nothing outside the platform layer points to them,
+    // so the leak check at exit would report them.
+    void TearDown() override { headlessStart(); }
     HWND makeWindow(int width = 8, int height = 4) {
         return CreateWindowExA(0, "Test.Class", "t", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                nullptr, nullptr, nullptr, nullptr);
