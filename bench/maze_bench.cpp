@@ -150,7 +150,17 @@ void sendRecord(int fd, int32_t type, int32_t kind, int64_t value, const std::st
 
 TickKind kindBeforeTick() {
     const MazeState& s = mazeState;
-    if (s.mazePhase == 1) return kindWalker;
+    if (s.mazePhase == 1) {
+        // The step that carries the walker past the restart bound also
+        // starts the next maze.
+        int32_t x = s.walkerX, y = s.walkerY;
+        if (s.walkerStepsLeft != 0) {
+            x += s.walkerDirection == 1 ? 1 : s.walkerDirection == 3 ? -1 : 0;
+            y += s.walkerDirection == 2 ? 1 : s.walkerDirection == 4 ? -1 : 0;
+        }
+        const bool restarts = x > s.marginX + s.mazeWidth + 1 || y > s.marginY + s.mazeHeight + 1;
+        return restarts ? kindSeeding : kindWalker;
+    }
     return s.scanY < s.marginY + s.mazeHeight - 1 ? kindWallWalk : kindCompletion;
 }
 
