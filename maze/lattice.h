@@ -9,6 +9,8 @@
 #include "canvas/dibimage.h"
 
 extern uint32_t randomGeneratorState;
+// Direction draws made by wall walks so far; benchmarks read it.
+extern uint64_t directionDraws;
 
 // Advances the generator and returns its next 15-bit value.
 inline uint32_t nextRandomValue(uint32_t& state) {

@@ -10,6 +10,8 @@
 #include "maze/lattice.h"
 #include "maze/present.h"
 
+uint64_t directionDraws;
+
 namespace lattice {
 
 std::vector<uint8_t> posts;
@@ -103,42 +105,58 @@ struct BiasedRule {
 template <typename Rule>
 void growWall(DibImage* image) {
     MazeState& s = mazeState;
+    // Locals, so that the byte stores into the record below, which may alias
+    // anything, do not force them to be read again on every draw.
+    const int32_t across = lattice::across;
     const int32_t offsets[4] = {1, -1, across, -across};
     uint8_t* post = posts.data();
     int32_t* walk = steps.data();
     const int32_t start = ((s.scanY - s.marginY) / s.cellPitch) * across + (s.scanX - s.marginX) / s.cellPitch;
     int32_t head = ((s.headY - s.marginY) / s.cellPitch) * across + (s.headX - s.marginX) / s.cellPitch;
     int32_t count = 0;
+    uint64_t draws = 0;
     uint32_t state = randomGeneratorState;
+    // One direction draw per pass. Whether a candidate is refused (it is on
+    // the walk) or taken (it is empty) is a coin toss that a branch would
+    // mispredict, so both are done without one: the candidate is marked as
+    // walk either way (a refused one already is), the step is written and
+    // counted only when taken, and the head moves by a conditional move. The
+    // trap test runs on every pass; after a refusal the head and its
+    // neighbours are unchanged, so it gives what it gave before, as the
+    // walk's rule needs. The start post is marked from the outset: until the
+    // first step only its neighbours are looked at, so marking it early
+    // changes no test.
+    post[start] = postWalk;
     for (;;) {
+        const int32_t code = Rule::draw(state);
+        ++draws;
+        const int32_t candidate = head + offsets[code];
+        const uint8_t colour = post[candidate] & postColourMask;
+        walk[count] = (head << 2) | code;
+        if (colour == postWall) {
+            ++count;
+            break;
+        }
+        const bool taken = colour == postEmpty;
+        post[candidate] = postWalk;
+        count += taken;
+        head = taken ? candidate : head;
         // A head whose four neighbours all belong to the walk is walled in:
         // erase the walk and go on from the start post.
-        if (post[head + 1] == postWalk && post[head - 1] == postWalk &&
-            post[head - across] == postWalk && post[head + across] == postWalk) {
+        if (((post[head + 1] ^ postWalk) | (post[head - 1] ^ postWalk) |
+             (post[head - across] ^ postWalk) | (post[head + across] ^ postWalk)) == 0) {
             for (int32_t k = 0; k < count; ++k) post[walk[k] >> 2] = postEmpty;
             post[head] = postEmpty;
             count = 0;
             head = start;
-        }
-        for (;;) {
-            const int32_t code = Rule::draw(state);
-            const int32_t candidate = head + offsets[code];
-            const uint8_t colour = post[candidate] & postColourMask;
-            if (colour == postWalk) continue;
-            walk[count++] = (head << 2) | code;
-            if (colour == postEmpty) {
-                post[head] = postWalk;  // the first step marks the start post
-                post[candidate] = postWalk;
-                head = candidate;
-                break;
-            }
-            randomGeneratorState = state;
-            commit(image, count, offsets);
-            s.headX = postX(head);
-            s.headY = postY(head);
-            return;
+            post[start] = postWalk;
         }
     }
+    randomGeneratorState = state;
+    directionDraws += draws;
+    commit(image, count, offsets);
+    s.headX = postX(head);
+    s.headY = postY(head);
 }
 
 }  // namespace

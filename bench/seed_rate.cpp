@@ -1,0 +1,84 @@
+// maze-seed-rate: how fast startMaze seeds a new maze, in direction draws per
+// second, over a range of seeds at one window size. The number and order of
+// draws are fixed by the seed, so the draw rate is what an engine can
+// improve; the hardest mazes (5-pixel corridors at 4K) need up to 10^9.
+//
+// Usage: maze-seed-rate [--size WxH] [--first SEED] [--count N] [--corridor W]
+//   --corridor W keeps only seeds whose first maze has that corridor width.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "maze/lattice.h"
+#include "maze/maze.h"
+
+namespace {
+
+int32_t firstCorridor(uint32_t seed) {
+    setRandomState(seed);
+    layoutMaze();
+    return mazeState.corridorWidth;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = 3840, height = 2160, corridor = 0;
+    uint32_t first = 1700000000u;
+    int count = 20;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!strcmp(argv[i], "--size") && more && sscanf(argv[i + 1], "%dx%d", &width, &height) == 2) {
+            ++i;
+        } else if (!strcmp(argv[i], "--first") && more) {
+            first = uint32_t(strtoul(argv[++i], nullptr, 10));
+        } else if (!strcmp(argv[i], "--count") && more) {
+            count = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--corridor") && more) {
+            corridor = atoi(argv[++i]);
+        } else {
+            fprintf(stderr, "usage: maze-seed-rate [--size WxH] [--first SEED] [--count N] [--corridor W]\n");
+            return 2;
+        }
+    }
+    if (width < 1 || height < 1 || width > 32767 || height > 32767 || count < 1) {
+        fprintf(stderr, "maze-seed-rate: bad size or count\n");
+        return 2;
+    }
+    mazeState = MazeState();
+    mazeState.screenWidth = int16_t(width);
+    mazeState.screenHeight = int16_t(height);
+    saverMode = 2;
+    if (!frameImage.create(width, height, 24) || !trailImage.create(width, height, 24)) {
+        fprintf(stderr, "maze-seed-rate: cannot create %dx%d images\n", width, height);
+        return 2;
+    }
+    uint64_t allDraws = 0;
+    double allSeconds = 0;
+    std::vector<double> rates;
+    int done = 0;
+    for (uint32_t seed = first; done < count; ++seed) {
+        if (corridor && firstCorridor(seed) != corridor) continue;
+        setRandomState(seed);
+        const uint64_t before = directionDraws;
+        const auto start = std::chrono::steady_clock::now();
+        startMaze(&frameImage);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const uint64_t draws = directionDraws - before;
+        printf("seed %u corridor %d draws %llu time %.3f ms rate %.3g draws/s\n", seed,
+               mazeState.corridorWidth, static_cast<unsigned long long>(draws), seconds * 1e3,
+               seconds > 0 ? double(draws) / seconds : 0.0);
+        allDraws += draws;
+        allSeconds += seconds;
+        ++done;
+    }
+    printf("%dx%d, %d seeds: %llu draws in %.3f s, %.3g draws per second overall "
+           "(time includes clearing both images and drawing the walls)\n",
+           width, height, done, static_cast<unsigned long long>(allDraws), allSeconds,
+           allSeconds > 0 ? double(allDraws) / allSeconds : 0.0);
+    return 0;
+}
