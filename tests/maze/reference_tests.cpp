@@ -103,3 +103,49 @@ TEST(Solver, SameMaskAsWholePasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeding narrow-corridor mazes makes the longest walks and the most trap
+// erasures: the state after startMaze, the generator's included, must be the
+// literal engine's.
+struct SeedingCase {
+    int32_t width, height;
+    uint32_t seed;
+};
+
+void expectSameSeeding(const SeedingCase& c) {
+    startEngine(c.width, c.height, 2, c.seed);
+    const uint64_t hash = frameHash();
+    const MazeState fast = mazeState;
+    const uint32_t state = randomState();
+    setRandomState(c.seed);
+    literal::startMaze(&frameImage);
+    EXPECT_EQ(frameHash(), hash) << c.width << "x" << c.height << " seed " << c.seed;
+    EXPECT_EQ(randomState(), state) << "seed " << c.seed;
+    EXPECT_EQ(mazeState.scanX, fast.scanX);
+    EXPECT_EQ(mazeState.scanY, fast.scanY);
+    EXPECT_EQ(mazeState.headX, fast.headX);
+    EXPECT_EQ(mazeState.headY, fast.headY);
+    stopEngine();
+}
+
+TEST(Seeding, SameAsTheLiteralEngineForNarrowCorridors) {
+    int checked = 0;
+    for (uint32_t seed = 1700000000u; checked < 8; ++seed) {
+        setRandomState(seed);
+        mazeState = MazeState();
+        mazeState.screenWidth = 720;
+        mazeState.screenHeight = 540;
+        saverMode = 2;
+        layoutMaze();
+        if (mazeState.corridorWidth != 5) continue;
+        ++checked;
+        expectSameSeeding({720, 540, seed});
+    }
+    // A maze whose seed walls need 80,000 draws, with many walls that trap
+    // themselves and are erased.
+    expectSameSeeding({1100, 800, 1700001471u});
+}
+
+}  // namespace
