@@ -400,6 +400,9 @@ int main(int argc, char** argv) {
     if (seeds.empty()) seeds.assign(std::begin(defaultSeeds), std::end(defaultSeeds));
 
     int status = 0;
+    // Engine time of whole runs, per size, for comparing the two engines.
+    std::vector<double> engineSeconds[2];
+    std::vector<bool> complete[2];
     for (int e = 0; e < 2; ++e) {
         if (!useEngine[e]) continue;
         for (const Size& size : sizes) {
@@ -407,6 +410,8 @@ int main(int argc, char** argv) {
                         " s budget per seed\n",
                         engines[e].name, int(size.width), int(size.height), mazes, budget);
             std::vector<Sample> all;
+            double sizeSeconds = 0;
+            bool sizeComplete = true;
             for (uint32_t seed : seeds) {
                 RunResult r;
                 if (!runOne(engines[e], size, seed, int64_t(mazes), double(budget), &r)) {
@@ -425,14 +430,32 @@ int main(int argc, char** argv) {
                             " of %" PRIu64 " lives walked out%s\n",
                             unsigned(seed), int(r.firstCorridor), r.ticks, r.seconds, r.mazes,
                             mazes, ending.c_str());
+                double spent = 0;
+                for (const Sample& sample : r.samples) spent += double(sample.nanoseconds) / 1e9;
+                std::printf("  engine time %.3f s\n", spent);
+                sizeSeconds += spent;
+                sizeComplete = sizeComplete && r.mazes == int64_t(mazes);
                 printStats("this seed", r.samples);
                 printKinds(r.samples);
                 std::fflush(stdout);
                 all.insert(all.end(), r.samples.begin(), r.samples.end());
             }
             printStats("all seeds", all);
-            std::printf("\n");
+            std::printf("  engine time of all seeds %.3f s%s\n\n", sizeSeconds,
+                        sizeComplete ? "" : " (some runs stopped by the budget)");
             std::fflush(stdout);
+            engineSeconds[e].push_back(sizeSeconds);
+            complete[e].push_back(sizeComplete);
+        }
+    }
+    if (useEngine[0] && useEngine[1]) {
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const double current = engineSeconds[0][k], literal = engineSeconds[1][k];
+            std::printf("%dx%d: the same maze lives took %.3f s literal and %.3f s current: "
+                        "%.0f times faster%s\n",
+                        int(sizes[k].width), int(sizes[k].height), literal, current,
+                        current > 0 ? literal / current : 0.0,
+                        complete[0][k] && complete[1][k] ? "" : " (not all lives complete)");
         }
     }
     return status;

@@ -144,52 +144,59 @@ void fillDeadEnds(BitPlane* plane) {
     // only the midpoint of each newly closed segment is written to the mask.
     const MazeState& s = mazeState;
     const int32_t columns = s.columns, rows = s.rows, pitch = s.cellPitch, h = pitch / 2;
+    const int32_t across = lattice::across;
     if (columns < 1 || rows < 1) return;
-    std::vector<uint8_t> walls(posts.size());
+    // Scratch kept from maze to maze: the segments' flags, each cell's count
+    // of closed sides (indexed like its top-left post, one row down so that
+    // the row above the maze exists), and the dead ends still to close.
+    static std::vector<uint8_t> walls, closed;
+    static std::vector<uint32_t> deadEnds;
+    walls.resize(posts.size());
     for (size_t k = 0; k < posts.size(); ++k) walls[k] = posts[k] & (wallRight | wallDown);
-    walls[0] &= uint8_t(~wallDown);                                           // entrance
+    walls[0] &= uint8_t(~wallDown);                                                    // entrance
     walls[size_t(rows - 1) * size_t(across) + size_t(columns)] &= uint8_t(~wallDown);  // exit
+    // Places that are no cell (the row above, the column and row past the
+    // maze) count as closed on all sides, so they never become dead ends.
+    closed.assign(size_t(rows + 2) * size_t(across), 4);
+    deadEnds.clear();
+    deadEnds.reserve(size_t(columns) * size_t(rows));
     // Sides of cell (i, j): top = right wall of post (i, j), bottom = right
     // wall of post (i, j + 1), left = down wall of post (i, j), right = down
     // wall of post (i + 1, j).
-    std::vector<uint8_t> closed(size_t(columns) * size_t(rows));
-    std::vector<int32_t> deadEnds;
     for (int32_t j = 0; j < rows; ++j) {
         const uint8_t* w = &walls[size_t(j) * size_t(across)];
+        uint8_t* count = &closed[size_t(j + 1) * size_t(across)];
         for (int32_t i = 0; i < columns; ++i) {
-            const int count = ((w[i] & wallRight) != 0) + ((w[i + across] & wallRight) != 0) +
-                              ((w[i] & wallDown) != 0) + ((w[i + 1] & wallDown) != 0);
-            closed[size_t(j) * size_t(columns) + size_t(i)] = uint8_t(count);
-            if (count == 3) deadEnds.push_back(j * columns + i);
+            count[i] = uint8_t(((w[i] & wallRight) != 0) + ((w[i + across] & wallRight) != 0) +
+                               ((w[i] & wallDown) != 0) + ((w[i + 1] & wallDown) != 0));
+            if (count[i] == 3) deadEnds.push_back(uint32_t(j) << 16 | uint32_t(i));
         }
     }
+    // The one open side of a dead end, found without branching on it (which
+    // side is open is as good as random): 0 top, 1 bottom, 2 left, 3 right;
+    // with the segment's flag byte, its midpoint and the cell beyond it.
+    const ptrdiff_t flagOffset[4] = {0, across, 0, 1};
+    const uint8_t flag[4] = {wallRight, wallRight, wallDown, wallDown};
+    const int32_t probeX[4] = {0, 0, -h, h}, probeY[4] = {-h, h, 0, 0};
+    const ptrdiff_t beyond[4] = {-ptrdiff_t(across), across, -1, 1};
+    const int32_t stepI[4] = {0, 0, -1, 1}, stepJ[4] = {-1, 1, 0, 0};
+    uint8_t* const w = walls.data();
     while (!deadEnds.empty()) {
-        const int32_t cell = deadEnds.back();
+        const int32_t i = int32_t(deadEnds.back() & 0xFFFF), j = int32_t(deadEnds.back() >> 16);
         deadEnds.pop_back();
+        const ptrdiff_t post = ptrdiff_t(j) * across + i;
+        const ptrdiff_t cell = post + across;
         if (closed[size_t(cell)] != 3) continue;
         closed[size_t(cell)] = 4;
-        const int32_t i = cell % columns, j = cell / columns;
-        const size_t post = size_t(j) * size_t(across) + size_t(i);
-        const int32_t cx = s.marginX + i * pitch + h, cy = s.marginY + j * pitch + h;
-        int32_t next = -1;
-        if (!(walls[post] & wallRight)) {
-            walls[post] |= wallRight;
-            plane->setBit(cx, cy - h, 1);
-            if (j > 0) next = cell - columns;
-        } else if (!(walls[post + size_t(across)] & wallRight)) {
-            walls[post + size_t(across)] |= wallRight;
-            plane->setBit(cx, cy + h, 1);
-            if (j + 1 < rows) next = cell + columns;
-        } else if (!(walls[post] & wallDown)) {
-            walls[post] |= wallDown;
-            plane->setBit(cx - h, cy, 1);
-            if (i > 0) next = cell - 1;
-        } else {
-            walls[post + 1] |= wallDown;
-            plane->setBit(cx + h, cy, 1);
-            if (i + 1 < columns) next = cell + 1;
-        }
-        if (next >= 0 && ++closed[size_t(next)] == 3) deadEnds.push_back(next);
+        const unsigned open = unsigned(!(w[post] & wallRight)) |
+                              unsigned(!(w[post + across] & wallRight)) << 1 |
+                              unsigned(!(w[post] & wallDown)) << 2 |
+                              unsigned(!(w[post + 1] & wallDown)) << 3;
+        const int side = __builtin_ctz(open);
+        w[post + flagOffset[side]] |= flag[side];
+        plane->setBit(s.marginX + i * pitch + h + probeX[side], s.marginY + j * pitch + h + probeY[side], 1);
+        if (++closed[size_t(cell + beyond[side])] == 3)
+            deadEnds.push_back(uint32_t(j + stepJ[side]) << 16 | uint32_t(i + stepI[side]));
     }
 }
 
