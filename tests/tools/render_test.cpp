@@ -132,6 +132,7 @@ void runEngine(int32_t width, int32_t height, bool preview, uint32_t seed, int64
     trailImage.release();
 }
 
+#if defined(MAZE_HAVE_PNG) || defined(MAZE_HAVE_GIF)
 // The picture of frameImage shrunk by scale, each output channel the largest
 // in its block, red-green-blue, top row first.
 std::vector<uint8_t> expectedPixels(int32_t scale, int32_t* outWidth, int32_t* outHeight) {
@@ -154,6 +155,7 @@ std::vector<uint8_t> expectedPixels(int32_t scale, int32_t* outWidth, int32_t* o
     *outHeight = h;
     return pixels;
 }
+#endif
 
 std::string tempPath(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
