@@ -4,6 +4,7 @@
 // result does not depend on the order in which dead ends are closed; a
 // worklist visits each cell a bounded number of times.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "maze/lattice.h"
@@ -78,57 +79,53 @@ void fillDeadEnds(DibImage* image, BitPlane* plane) {
 namespace lattice {
 namespace {
 
-// Sets bits a..b (inclusive) of a plane row.
-void setBitRun(uint8_t* row, int32_t a, int32_t b) {
-    const int32_t firstByte = a >> 3, lastByte = b >> 3;
-    const uint8_t head = uint8_t(0xFFu >> (a & 7)), tail = uint8_t(0xFF00u >> ((b & 7) + 1));
-    if (firstByte == lastByte) {
-        row[firstByte] |= uint8_t(head & tail);
-        return;
-    }
-    row[firstByte] |= head;
-    for (int32_t k = firstByte + 1; k < lastByte; ++k) row[k] = 0xFF;
-    row[lastByte] |= tail;
-}
-
-inline void setBitAt(uint8_t* row, int32_t x) { row[x >> 3] |= uint8_t(0x80u >> (x & 7)); }
+// Bit of pixel x in its byte, or 0 when `on` is false: ORing it in is then a
+// no-op, which saves a branch on data that follows no pattern.
+inline uint8_t bitIf(int32_t x, bool on) { return uint8_t((0x80u >> (x & 7)) & (0u - unsigned(on))); }
 
 }  // namespace
 
 void markWalls(BitPlane* plane) {
     // Row by row: a lattice row holds the horizontal walls and the ends of the
     // vertical ones; the rows between two lattice rows all hold the same
-    // pattern, the vertical walls leaving the upper row, built once and copied.
+    // pattern, the vertical walls leaving the upper row, built once and copied
+    // (those rows are still clear in a freshly allocated plane).
     const MazeState& s = mazeState;
     const int32_t pitch = s.cellPitch;
     uint8_t* store = plane->buffer();
     const size_t stride = plane->stride;
+    const size_t storeBytes = stride * size_t(plane->height);
+    // A horizontal wall is pitch + 1 <= 37 pixels: with its first pixel's
+    // offset in its byte (up to 7) it fits one 64-bit window, written most
+    // significant byte first to keep the plane's leftmost-pixel-first order.
+    const uint64_t run = ((uint64_t(1) << (pitch + 1)) - 1) << (64 - (pitch + 1));
     std::vector<uint8_t> band(stride);
     for (int32_t j = 0; j <= s.rows; ++j) {
         const uint8_t* post = &posts[size_t(j) * size_t(across)];
-        const uint8_t* above = j > 0 ? post - across : nullptr;
+        const uint8_t* above = j > 0 ? post - across : post;
+        const uint8_t aboveDown = j > 0 ? wallDown : 0;
         const int32_t y = s.marginY + j * pitch;
         uint8_t* row = store + size_t(y) * stride;
         std::fill(band.begin(), band.end(), uint8_t(0));
         for (int32_t i = 0; i <= s.columns; ++i) {
             const int32_t x = s.marginX + i * pitch;
-            if (post[i] & wallRight) {
-                int32_t last = i;
-                while (last + 1 < s.columns && (post[last + 1] & wallRight)) ++last;
-                setBitRun(row, x, s.marginX + (last + 1) * pitch);
-                for (int32_t k = i; k <= last; ++k)
-                    if (post[k] & wallDown) setBitAt(band.data(), s.marginX + k * pitch);
-                i = last;
-                continue;
+            const bool down = post[i] & wallDown;
+            row[x >> 3] |= bitIf(x, down || (above[i] & aboveDown));
+            band[size_t(x >> 3)] |= bitIf(x, down);
+            if (i == s.columns) break;
+            const uint64_t mask = (run >> (x & 7)) & (uint64_t(0) - uint64_t((post[i] & wallRight) != 0));
+            uint8_t* window = row + (x >> 3);
+            if (size_t(window - store) + 8 <= storeBytes) {
+                uint64_t word;
+                std::memcpy(&word, window, 8);
+                word |= __builtin_bswap64(mask);
+                std::memcpy(window, &word, 8);
+            } else {
+                for (int32_t k = 0; k <= pitch; ++k) row[(x + k) >> 3] |= bitIf(x + k, mask != 0);
             }
-            if ((post[i] & wallDown) || (above && (above[i] & wallDown))) setBitAt(row, x);
-            if (post[i] & wallDown) setBitAt(band.data(), x);
         }
         if (j == s.rows) break;
-        for (int32_t k = 1; k < pitch; ++k) {
-            uint8_t* between = store + size_t(y + k) * stride;
-            for (size_t b = 0; b < stride; ++b) between[b] |= band[b];
-        }
+        for (int32_t k = 1; k < pitch; ++k) std::memcpy(store + size_t(y + k) * stride, band.data(), stride);
     }
     // The entrance and the exit are open in the frame while the maze is solved.
     const int32_t left = s.marginX, top = s.marginY;
