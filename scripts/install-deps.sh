@@ -26,7 +26,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
-  rm -f /tmp/.mazesaver-apt-updated
 fi
 
 missing=()
