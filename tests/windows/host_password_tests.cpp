@@ -1,0 +1,160 @@
+// The password check before a full-screen close on the real Windows
+// interfaces: the flag in Wine's registry, real PASSWORD.CPL libraries built
+// with the cross compiler, and the failure message box, read and dismissed by
+// a second thread.
+#include "host_support.h"
+
+namespace {
+
+using PasswordTest = SaverTest;
+
+enum Dialog { noDialog, dialogAccepts, dialogRefuses };
+
+struct SettingCase {
+    const char* name;
+    bool present;
+    DWORD type;
+    std::vector<BYTE> bytes;
+    Dialog dialog;  // whether the component is asked, and its answer
+    int result;
+};
+
+const SettingCase settingCases[] = {
+    {"missing value closes", false, REG_NONE, {}, noDialog, 0},
+    {"four zero bytes close", true, REG_DWORD, {0, 0, 0, 0}, noDialog, 0},
+    {"empty value closes", true, REG_BINARY, {}, noDialog, 0},
+    {"short zero value closes", true, REG_BINARY, {0, 0}, noDialog, 0},
+    {"one accepted", true, REG_DWORD, {1, 0, 0, 0}, dialogAccepts, 0},
+    {"one refused", true, REG_DWORD, {1, 0, 0, 0}, dialogRefuses, 1},
+    {"high byte set", true, REG_DWORD, {0, 0, 0, 1}, dialogRefuses, 1},
+    {"one byte one", true, REG_BINARY, {1}, dialogRefuses, 1},
+    // The type is not looked at: the text "0" has a nonzero byte.
+    {"text digit zero is set", true, REG_SZ, {'0', 0}, dialogAccepts, 0},
+    {"text digit zero refused", true, REG_SZ, {'0', 0}, dialogRefuses, 1},
+    // Longer than four bytes: the value exists, so a password is in use.
+    {"five zero bytes ask", true, REG_BINARY, {0, 0, 0, 0, 0}, dialogRefuses, 1},
+    {"long text asks", true, REG_SZ, {'1', '2', '3', '4', '5', 0}, dialogAccepts, 0},
+    {"64 zero bytes ask", true, REG_BINARY, std::vector<BYTE>(64, 0), dialogRefuses, 1},
+    {"three bytes, last set", true, REG_BINARY, {0, 0, 1}, dialogRefuses, 1},
+    {"four bytes all set", true, REG_DWORD, {0xff, 0xff, 0xff, 0xff}, dialogAccepts, 0},
+};
+
+void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
+
+class SettingTest : public SaverTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
+    const SettingCase& test = GetParam();
+    if (test.present) setPasswordValue(test.type, test.bytes);
+    useComponents(Components::withExport);
+    setComponentAnswer(test.dialog == dialogAccepts ? 1 : 0);
+    // The check only hands the window on; a hidden one is quick to make.
+    HWND window = CreateWindowExA(0, "STATIC", "saver", WS_POPUP, 0, 0, 64, 48, NULL, NULL,
+                                  moduleInstance, NULL);
+    ASSERT_NE(nullptr, window);
+
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(test.result, checkPasswordBeforeClose(window));
+    EXPECT_TRUE(watcher.finish().empty());
+    EXPECT_EQ(test.dialog == noDialog ? 0 : 1, passwordDialog.calls);
+    if (test.dialog != noDialog) {
+        EXPECT_EQ(window, passwordDialog.window);
+    }
+    EXPECT_EQ(0, passwordCheckDepth);
+    EXPECT_EQ(nullptr, GetModuleHandleA("PASSWORD.CPL"));  // freed again
+    DestroyWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingTest, ::testing::ValuesIn(settingCases));
+
+struct FailureCase {
+    const char* name;
+    Components components;
+};
+
+const FailureCase failureCases[] = {
+    {"component absent", Components::absent},
+    {"export missing", Components::withoutExport},
+};
+
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
+
+class ComponentFailureTest : public SaverTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Every close request shows the failure message again and is refused; the
+// refused close puts the cursor back and restarts the move count.
+TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
+    setPasswordValue(REG_DWORD, {1, 0, 0, 0});
+    useComponents(GetParam().components);
+    HWND window = startFullScreen();
+    ASSERT_NE(nullptr, window);
+    savedCursorPos = POINT{30, 40};
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(SetCursorPos(300, 200));
+        mouseMoveCount = 9;
+        SendMessageA(window, WM_KEYDOWN, 'A', 0);
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(1, dispatchPostedCloses(window));
+        std::vector<SeenMessageBox> boxes = watcher.finish();
+        ASSERT_TRUE(IsWindow(window)) << attempt;
+        ASSERT_EQ(1u, boxes.size()) << attempt;
+        EXPECT_EQ(settingErrorCaption, boxes[0].caption);
+        ASSERT_EQ(1u, boxes[0].texts.size());
+        EXPECT_EQ(cannotVerifyText, boxes[0].texts[0]);
+        EXPECT_EQ(std::vector<int>{IDOK}, boxes[0].visibleButtons);
+        EXPECT_EQ(0, passwordCheckDepth);
+        EXPECT_EQ(0, mouseMoveCount);
+        POINT cursor;
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(30, cursor.x);
+        EXPECT_EQ(40, cursor.y);
+        EXPECT_EQ(nullptr, GetModuleHandleA("PASSWORD.CPL"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ComponentFailureTest, ::testing::ValuesIn(failureCases));
+
+// While the component's dialog is open, input on the saver window asks to
+// close again; that inner check is refused at once and leaves the counter as
+// the outer check has it.
+int innerResult, depthDuringDialog, depthAfterInner, countAfterInner;
+POINT cursorAfterInner;
+
+void closeAgainDuringDialog() {
+    depthDuringDialog = passwordCheckDepth;
+    SetCursorPos(5, 5);
+    mouseMoveCount = 9;
+    SendMessageA(saverWindow, WM_LBUTTONDOWN, 0, 0);
+    dispatchPostedCloses(saverWindow);  // as the dialog's own message loop would
+    countAfterInner = mouseMoveCount;
+    GetCursorPos(&cursorAfterInner);
+    innerResult = checkPasswordBeforeClose(saverWindow);
+    depthAfterInner = passwordCheckDepth;
+}
+
+TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
+    setPasswordValue(REG_DWORD, {1, 0, 0, 0});
+    useComponents(Components::withExport);
+    setComponentAnswer(1);
+    HWND window = startFullScreen();
+    ASSERT_NE(nullptr, window);
+    savedCursorPos = POINT{70, 80};
+    passwordDialog.during = closeAgainDuringDialog;
+    innerResult = depthDuringDialog = depthAfterInner = countAfterInner = -1;
+
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(0, SendMessageA(window, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(watcher.finish().empty());
+    EXPECT_EQ(1, passwordDialog.calls);  // the inner checks never reached it
+    EXPECT_EQ(1, depthDuringDialog);
+    EXPECT_EQ(1, innerResult);
+    EXPECT_EQ(1, depthAfterInner);
+    // The refused inner close put the cursor back and reset the count.
+    EXPECT_EQ(0, countAfterInner);
+    EXPECT_EQ(70, cursorAfterInner.x);
+    EXPECT_EQ(80, cursorAfterInner.y);
+    EXPECT_EQ(0, passwordCheckDepth);
+    EXPECT_FALSE(IsWindow(window));  // the outer check accepted
+}
+
+}  // namespace
