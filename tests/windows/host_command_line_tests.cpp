@@ -4,44 +4,13 @@
 #include <climits>
 
 #include "host_support.h"
+#include "tests/host/host_cases.h"
 
 namespace {
 
-const intptr_t useForeground = -999;
-
-struct ParseCase {
-    const char* text;
-    int result;
-    int16_t mode;     // expected mode; for result 1 the mode must stay as it was
-    intptr_t parent;  // expected handle value, or useForeground
-};
-
-const ParseCase parseCases[] = {
-    {"/p 1234", 0, 1, 1234},
-    {"/p1234", 0, 1, 1234},
-    {"/c:1234", 0, 0, useForeground},
-    {"/s", 0, 2, useForeground},
-    {"/S /p 55", 0, 1, 55},
-    {"/a /c", 0, 0, useForeground},
-    {"x-saver", 0, 2, useForeground},
-    {"", 0, 0, 0},
-    {"/x", 1, 7, 0},
-    {"hello", 1, 7, 0},
-    {"/p 55 /p 66", 0, 1, 55},
-    {"/a 77", 0, 3, 77},
-    {"/a", 0, 3, useForeground},
-    {"-P \t +42", 0, 1, 42},
-    {"-C 9", 0, 0, 9},
-    {"/A 3", 0, 3, 3},
-    {"/p -5", 0, 1, -5},
-    {"/p 0", 0, 1, useForeground},
-    {"/p 99999999999999999999999", 0, 1, INT32_MAX},
-    {"/p -99999999999999999999999", 0, 1, INT32_MIN},
-    {"/p 2147483648", 0, 1, INT32_MAX},
-    {"/p -2147483648", 0, 1, INT32_MIN},
-};
-
-void PrintTo(const ParseCase& test, std::ostream* out) { *out << '"' << test.text << '"'; }
+using hostCases::ParseCase;
+using hostCases::parseCases;
+using hostCases::useForeground;
 
 class ParseCommandLineTest : public SaverTest, public ::testing::WithParamInterface<ParseCase> {
 protected:

@@ -5,6 +5,7 @@
 
 #include "host_support.h"
 #include "maze/maze.h"
+#include "tests/host/host_cases.h"
 
 namespace {
 
@@ -45,36 +46,8 @@ TEST_F(SaverWindowTest, FullScreenCoversScreenTopmostHidesCursorAndEndsCleanly) 
     EXPECT_EQ(0, code);
 }
 
-// Each case: the saved cursor, the moves sent (client = screen coordinates
-// for the full-screen window), and whether the last one asks to close.
-struct MoveCase {
-    const char* name;
-    int savedX, savedY;
-    std::vector<std::pair<int, int>> moves;
-    bool closes;
-};
-
-std::vector<std::pair<int, int>> sixFarThen(int x, int y) {
-    std::vector<std::pair<int, int>> moves(6, {600, 400});
-    moves.push_back({x, y});
-    return moves;
-}
-
-const MoveCase moveCases[] = {
-    {"six far moves ignored", 100, 100, std::vector<std::pair<int, int>>(6, {600, 400}), false},
-    {"seventh 4 right 4 below", 100, 100, sixFarThen(104, 104), true},
-    {"seventh 4 left 4 above", 100, 100, sixFarThen(96, 96), true},
-    {"3 right", 100, 100, sixFarThen(103, 104), false},
-    {"3 below", 100, 100, sixFarThen(104, 103), false},
-    {"3 above", 100, 100, sixFarThen(97, 50), false},
-    {"200 right same height", 100, 100, sixFarThen(300, 100), false},
-    {"200 below same x", 100, 100, sixFarThen(100, 300), false},
-    {"both far", 100, 100, sixFarThen(300, 300), true},
-    {"distance low 16 bits negative", 0, 0, sixFarThen(40000, 40000), false},
-    {"distance 32767", 0, 0, sixFarThen(32767, 32767), true},
-};
-
-void PrintTo(const MoveCase& test, std::ostream* out) { *out << test.name; }
+using hostCases::MoveCase;
+using hostCases::moveCases;
 
 class MouseMoveTest : public SaverTest, public ::testing::WithParamInterface<MoveCase> {};
 
