@@ -37,6 +37,20 @@ start_saver() {
   saver_pid=$!
 }
 
+# Starts a preview inside a window of the probe's, checks that the maze is
+# drawn there, then destroys that window.
+preview_then_destroy_parent() {
+  "$probe" make-window 200 150 >"$work/window" &
+  helper_pid=$!
+  for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
+  window=$(head -n1 "$work/window")
+  [ -n "$window" ] || fail "no test window"
+  start_saver /p "$window"
+  sleep 1
+  "$probe" has-white "$window" >/dev/null || fail "no maze in the preview window"
+  kill "$helper_pid"; wait "$helper_pid" 2>/dev/null; helper_pid=""
+}
+
 # Like start_saver, with SIGINT handled as by default: a script's background
 # jobs otherwise start with it ignored, and an ignored signal stays ignored.
 start_saver_interruptible() {
@@ -182,15 +196,7 @@ case "$case_name" in
     expect_quick_exit /c:1234
     ;;
   preview)
-    "$probe" make-window 200 150 >"$work/window" &
-    helper_pid=$!
-    for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
-    window=$(head -n1 "$work/window")
-    [ -n "$window" ] || fail "no test window"
-    start_saver /p "$window"
-    sleep 1
-    "$probe" has-white "$window" >/dev/null || fail "no maze in the preview window"
-    kill "$helper_pid"; wait "$helper_pid" 2>/dev/null; helper_pid=""
+    preview_then_destroy_parent
     expect_exit 5
     ;;
   change_password)
@@ -231,15 +237,7 @@ case "$case_name" in
     [ $((after - before)) -le 500 ] || fail "used $((after - before)) ms after the server went"
     ;;
   preview_parent_gone)
-    "$probe" make-window 200 150 >"$work/window" &
-    helper_pid=$!
-    for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
-    window=$(head -n1 "$work/window")
-    [ -n "$window" ] || fail "no test window"
-    start_saver /p "$window"
-    sleep 1
-    "$probe" has-white "$window" >/dev/null || fail "no maze in the preview window"
-    kill "$helper_pid"; wait "$helper_pid" 2>/dev/null; helper_pid=""
+    preview_then_destroy_parent
     expect_exit_ms 1000
     ;;
   image_failure)
