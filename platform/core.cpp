@@ -309,6 +309,7 @@ BOOL IsWindow(HWND window) { return findLiveWindow(window) ? TRUE : FALSE; }
 
 BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
     if (!message) return -1;
+    if (platform.backend == backendX11) x11SettleClaim();
     for (;;) {
         if (platform.backend == backendX11) x11WaitEvents(0);
         if (takeMessage(message)) return message->message == WM_QUIT ? FALSE : TRUE;
@@ -577,6 +578,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     case backendHeadless:
         return headlessMessageBox(text, caption, type);
     case backendX11:
+        x11SettleClaim();
         return x11MessageBox(cp932ToUtf8(text), cp932ToUtf8(caption), type);
     default:
         fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());

@@ -68,6 +68,8 @@ bool onButton(const MessageDialog* dialog, int x, int y) {
 
 }  // namespace
 
+Window x11DialogWindow() { return openDialog ? openDialog->window : None; }
+
 bool x11DialogEvent(XEvent* event) {
     MessageDialog* dialog = openDialog;
     if (!dialog || event->xany.window != dialog->window) return false;
@@ -195,7 +197,10 @@ int x11MessageBox(const std::string& text, const std::string& caption, UINT) {
     XftDrawDestroy(dialog.draw);
     XftFontClose(x11.display, dialog.font);
     XDestroyWindow(x11.display, dialog.window);
-    XSetInputFocus(x11.display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    // The focus goes back to the saver when one wants the keyboard, so that
+    // keys keep reaching it even while another client holds the grab.
+    XSetInputFocus(x11.display, x11.grabWindow != None ? x11.grabWindow : PointerRoot,
+                   RevertToPointerRoot, CurrentTime);
     XSync(x11.display, False);
     return IDOK;
 }

@@ -128,7 +128,12 @@ bool x11Open();
 bool x11CreateWindow(PlatformWindow* window);
 void x11DestroyWindow(PlatformWindow* window);
 bool x11ForeignRect(HWND window, RECT* rect);
+// A mapped top-level window of the class, of any client; when there is none
+// the class is claimed for this process in the same step, so that of
+// several processes looking at once only one finds nothing.
 HWND x11FindTopLevel(const char* className);
+// Gives up the claim once this process has no top-level window left.
+void x11SettleClaim();
 HWND x11Foreground();
 bool x11GetCursor(POINT* point);
 bool x11SetCursor(int x, int y);

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -97,14 +99,45 @@ bool makeFolders(const std::string& path) {
     return isFolder(path);
 }
 
-std::string storeRoot() {
-    if (const char* chosen = getenv("MAZESAVER_REGISTRY"))
-        if (*chosen) return chosen;
-    if (const char* config = getenv("XDG_CONFIG_HOME"))
-        if (*config == '/') return std::string(config) + "/mazesaver/registry";
+// The user's home folder: HOME, or the user database's entry when HOME is
+// unset or empty (a program started with a cleared environment).
+std::string homeFolder() {
     if (const char* home = getenv("HOME"))
-        if (*home) return std::string(home) + "/.config/mazesaver/registry";
+        if (*home) return home;
+    if (struct passwd* entry = getpwuid(getuid()))
+        if (entry->pw_dir && *entry->pw_dir) return entry->pw_dir;
     return std::string();
+}
+
+// Where the store lives, and the folder that must already exist for it to
+// be made there: a home folder that does not exist (the user "nobody" has
+// /nonexistent) holds no settings, so nothing there says a password is in
+// use.
+std::string storeRoot(std::string* base = nullptr) {
+    if (const char* chosen = getenv("MAZESAVER_REGISTRY"))
+        if (*chosen) {
+            if (base) base->clear();
+            return chosen;
+        }
+    if (const char* config = getenv("XDG_CONFIG_HOME"))
+        if (*config == '/') {
+            if (base) base->clear();
+            return std::string(config) + "/mazesaver/registry";
+        }
+    std::string home = homeFolder();
+    if (home.empty()) return std::string();
+    if (base) *base = home;
+    return home + "/.config/mazesaver/registry";
+}
+
+// True when the store's home folder is missing altogether (not merely
+// closed to us): its keys then open empty and stay empty.
+bool storeHomeMissing() {
+    std::string base;
+    if (storeRoot(&base).empty()) return false;
+    if (base.empty()) return false;
+    struct stat info;
+    return lstat(base.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 // A key or value name as a file name: '/', '%' and a leading '.' are written
@@ -156,15 +189,52 @@ bool keyFolder(HKEY key, std::string* path) {
     return false;
 }
 
-bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return false;
-    uint8_t chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
+// How a value's file turned out when opened for reading.
+enum ValueFile { valueMissing, valueReadable, valueUnreadable };
+
+// Opens the value at path without ever blocking (a FIFO opens at once with
+// O_NONBLOCK) and tells what is there. Only a readable regular file is a
+// value that can be read; a folder is a key, not a value, so the value is
+// missing; anything else under the name (a FIFO, a device, a socket, a
+// dangling symbolic link or a loop of them) is there but unreadable.
+ValueFile openValue(const std::string& path, int* descriptor) {
+    *descriptor = -1;
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0) return errno == ENOENT ? valueMissing : valueUnreadable;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat target;
+        if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return valueMissing;
+        return valueUnreadable;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+        close(fd);
+        return folder ? valueMissing : valueUnreadable;
+    }
+    *descriptor = fd;
+    return valueReadable;
+}
+
+// Reads at most limit bytes from the start of the file; *size is the
+// file's whole size. A value of gigabytes costs no more than its first
+// bytes, which are all that decide anything.
+bool readStart(int fd, size_t limit, std::vector<uint8_t>* bytes, uint64_t* size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return false;
+    *size = uint64_t(info.st_size);
+    bytes->resize(size_t(std::min<uint64_t>(*size, limit)));
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;  // the file shrank meanwhile
+        done += size_t(got);
+    }
+    bytes->resize(done);
+    return true;
 }
 
 }  // namespace
@@ -212,6 +282,15 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, R
     if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!keyFolder(key, &path)) return rootName(key) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
+    if (!isFolder(path) && storeHomeMissing()) {
+        // Nothing can be stored without a home folder: the key opens empty,
+        // so reading finds no value and writing fails.
+        RegistryKey* open = new RegistryKey{path};
+        openKeys.push_back(open);
+        *result = reinterpret_cast<HKEY>(open);
+        if (disposition) *disposition = REG_CREATED_NEW_KEY;
+        return ERROR_SUCCESS;
+    }
     if (!makeFolders(path)) return ERROR_ACCESS_DENIED;
     bool created = false;
     std::string rest = subKey ? subKey : "";
@@ -253,19 +332,30 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (reserved) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!keyFolder(key, &path)) return ERROR_INVALID_HANDLE;
+    if (!isFolder(path)) return ERROR_FILE_NOT_FOUND;  // an empty key (no home folder)
     path += "/" + findEntry(path, fileName(valueName ? valueName : ""));
-    std::vector<uint8_t> bytes;
-    if (!isFile(path)) return ERROR_FILE_NOT_FOUND;
+    int fd;
+    switch (openValue(path, &fd)) {
+    case valueMissing: return ERROR_FILE_NOT_FOUND;
     // A value that is there but cannot be read is not a missing one.
-    if (!ownerMay(path, S_IRUSR) || !readWhole(path, &bytes)) return ERROR_ACCESS_DENIED;
+    case valueUnreadable: return ERROR_ACCESS_DENIED;
+    case valueReadable: break;
+    }
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    size_t limit = data && dataSize ? size_t(*dataSize) : 0;
+    bool ok = ownerMay(path, S_IRUSR) && readStart(fd, limit, &bytes, &size);
+    close(fd);
+    if (!ok) return ERROR_ACCESS_DENIED;
+    DWORD reported = size > 0xFFFFFFFFu ? DWORD(0xFFFFFFFFu) : DWORD(size);
     if (type) *type = REG_BINARY;
     if (!data) {
-        if (dataSize) *dataSize = DWORD(bytes.size());
+        if (dataSize) *dataSize = reported;
         return ERROR_SUCCESS;
     }
     if (!dataSize) return ERROR_INVALID_PARAMETER;
-    if (bytes.size() > *dataSize) {
-        *dataSize = DWORD(bytes.size());
+    if (size > *dataSize) {
+        *dataSize = reported;
         return ERROR_MORE_DATA;
     }
     if (!bytes.empty()) memcpy(data, bytes.data(), bytes.size());

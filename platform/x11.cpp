@@ -14,8 +14,10 @@
 #include <sys/shm.h>
 #include <time.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/x11.h"
@@ -113,6 +115,115 @@ PlatformWindow* windowFor(Window xWindow) {
     return nullptr;
 }
 
+const unsigned pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// Takes whatever part of the full-screen grab is not held yet. Another
+// client may hold the keyboard or the pointer (a menu that is open, a key
+// still down in the program that started us, another locker): then the
+// grab is tried again on every pass of the event wait, for as long as the
+// saver runs. Meanwhile the saver keeps the input focus, so that the keys
+// come to it the moment the other grab ends, never to the window that had
+// the focus before.
+void retakeGrab() {
+    if (x11.grabWindow == None) return;
+    if (!x11.keyboardGrabbed) {
+        x11.keyboardGrabbed = XGrabKeyboard(x11.display, x11.grabWindow, True, GrabModeAsync,
+                                            GrabModeAsync, CurrentTime) == GrabSuccess;
+        Window dialog = x11DialogWindow();
+        Window focus = None;
+        int revert;
+        XGetInputFocus(x11.display, &focus, &revert);
+        Window wanted = dialog != None ? dialog : x11.grabWindow;
+        if (focus != wanted) {
+            lastError = 0;
+            XSetInputFocus(x11.display, wanted, RevertToParent, CurrentTime);
+        }
+    }
+    if (!x11.pointerGrabbed)
+        x11.pointerGrabbed =
+            XGrabPointer(x11.display, x11.grabWindow, True, pointerEvents, GrabModeAsync,
+                         GrabModeAsync, None, x11.cursorHidden ? x11.blankCursor : None,
+                         CurrentTime) == GrabSuccess;
+    x11.nextGrabTry = platformClock() + 50;
+}
+
+bool grabIncomplete() {
+    return x11.grabWindow != None && !(x11.keyboardGrabbed && x11.pointerGrabbed);
+}
+
+void grabInput(PlatformWindow* window) {
+    window->inputGrabbed = true;
+    if (x11.grabWindow == None) {
+        x11.grabWindow = window->xWindow;
+        x11.keyboardGrabbed = x11.pointerGrabbed = false;
+    }
+    retakeGrab();
+}
+
+void releaseGrab(PlatformWindow* window) {
+    window->inputGrabbed = false;
+    if (x11.grabWindow != window->xWindow) return;
+    if (x11.pointerGrabbed) XUngrabPointer(x11.display, CurrentTime);
+    if (x11.keyboardGrabbed) XUngrabKeyboard(x11.display, CurrentTime);
+    x11.grabWindow = None;
+    x11.keyboardGrabbed = x11.pointerGrabbed = false;
+    // Another topmost window of ours that is still there takes it over.
+    for (PlatformWindow* other : platform.windows) {
+        if (other != window && other->alive && other->inputGrabbed && other->xWindow) {
+            x11.grabWindow = other->xWindow;
+            retakeGrab();
+            break;
+        }
+    }
+}
+
+// Topmost windows stay above every other window: whenever another client's
+// window is mapped or restacked, ours are raised again, and an open message
+// box of ours above them.
+bool isOurs(Window window) {
+    if (window == x11DialogWindow() || window == x11.claimWindow) return true;
+    for (PlatformWindow* record : platform.windows)
+        if (record->alive && record->xWindow == window) return true;
+    return false;
+}
+
+void raiseTopmost() {
+    bool raised = false;
+    for (PlatformWindow* window : platform.windows) {
+        if (!window->alive || !window->xWindow || !(window->exStyle & WS_EX_TOPMOST) ||
+            (window->style & WS_CHILD))
+            continue;
+        XRaiseWindow(x11.display, window->xWindow);
+        raised = true;
+    }
+    if (!raised) return;
+    Window dialog = x11DialogWindow();
+    if (dialog != None) XRaiseWindow(x11.display, dialog);
+    XFlush(x11.display);
+}
+
+void watchRoot() {
+    if (x11.watchingRoot) return;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x11.display, x11.root, &attributes);
+    XSelectInput(x11.display, x11.root, attributes.your_event_mask | SubstructureNotifyMask);
+    x11.watchingRoot = true;
+}
+
+void rootEvent(XEvent* event) {
+    Window subject = None;
+    switch (event->type) {
+    case MapNotify: subject = event->xmap.window; break;
+    case ConfigureNotify: subject = event->xconfigure.window; break;
+    case CirculateNotify:
+        if (event->xcirculate.place == PlaceOnTop) subject = event->xcirculate.window;
+        break;
+    default: return;
+    }
+    if (subject == None || isOurs(subject)) return;
+    raiseTopmost();
+}
+
 WPARAM keyCode(XKeyEvent* event) {
     KeySym symbol = XLookupKeysym(event, 0);
     if (symbol >= XK_a && symbol <= XK_z) return WPARAM(symbol - XK_a + 'A');
@@ -129,6 +240,10 @@ WPARAM keyCode(XKeyEvent* event) {
 
 void translateEvent(XEvent* event) {
     if (x11DialogEvent(event)) return;
+    if (event->xany.window == x11.root) {
+        rootEvent(event);
+        return;
+    }
     PlatformWindow* window = windowFor(event->xany.window);
     if (!window) return;
     HWND handle = window->handle;
@@ -170,26 +285,6 @@ void translateEvent(XEvent* event) {
         if (event->xdestroywindow.window == window->xWindow) platformWindowGone(window);
         break;
     }
-}
-
-bool grabInput(PlatformWindow* window) {
-    // Another client may hold a grab for a moment (a key still down in the
-    // program that started us): try for about a second.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        int keyboard = XGrabKeyboard(x11.display, window->xWindow, True, GrabModeAsync,
-                                     GrabModeAsync, CurrentTime);
-        if (keyboard == GrabSuccess) {
-            int pointer = XGrabPointer(x11.display, window->xWindow, True,
-                                       ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                       GrabModeAsync, GrabModeAsync, None,
-                                       x11.cursorHidden ? x11.blankCursor : None, CurrentTime);
-            if (pointer == GrabSuccess) return true;
-            XUngrabKeyboard(x11.display, CurrentTime);
-        }
-        struct timespec pause = {0, 50000000L};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
 }
 
 unsigned long pixelFor(int red, int green, int blue) {
@@ -276,18 +371,17 @@ bool x11CreateWindow(PlatformWindow* window) {
     if (window->style & WS_VISIBLE) {
         XMapRaised(x11.display, window->xWindow);
         XSync(x11.display, False);
-        if (window->exStyle & WS_EX_TOPMOST) window->inputGrabbed = grabInput(window);
+        if (window->exStyle & WS_EX_TOPMOST) {
+            watchRoot();
+            grabInput(window);
+        }
     }
     XFlush(x11.display);
     return true;
 }
 
 void x11DestroyWindow(PlatformWindow* window) {
-    if (window->inputGrabbed) {
-        XUngrabPointer(x11.display, CurrentTime);
-        XUngrabKeyboard(x11.display, CurrentTime);
-        window->inputGrabbed = false;
-    }
+    if (window->inputGrabbed) releaseGrab(window);
     destroyFrameImage(static_cast<FrameImage*>(window->xImage));
     window->xImage = nullptr;
     if (!window->xGone && window->xWindow) {
@@ -315,7 +409,9 @@ bool x11ForeignRect(HWND handle, RECT* rect) {
     return true;
 }
 
-HWND x11FindTopLevel(const char* className) {
+namespace {
+
+HWND findClassWindow(const char* className) {
     Window rootReturn, parentReturn;
     Window* children = nullptr;
     unsigned count = 0;
@@ -342,6 +438,53 @@ HWND x11FindTopLevel(const char* className) {
     }
     if (children) XFree(children);
     return found;
+}
+
+}  // namespace
+
+// Looking for a running saver and claiming the class for this process are
+// one step on the server: two savers started at the same moment would
+// otherwise both find nothing and both open a window. Under a server grab
+// the class's selection is looked at and, when nobody owns it, taken; the
+// claim lasts until this process has a top-level window of its own (see
+// x11SettleClaim) or ends.
+HWND x11FindTopLevel(const char* className) {
+    std::string lower = className;
+    for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
+    Atom selection = XInternAtom(x11.display, ("_MAZESAVER_INSTANCE_" + lower).c_str(), False);
+    XGrabServer(x11.display);
+    HWND found = findClassWindow(className);
+    if (!found) {
+        Window owner = XGetSelectionOwner(x11.display, selection);
+        if (owner != None && owner != x11.claimWindow) {
+            found = reinterpret_cast<HWND>(uintptr_t(owner));
+        } else if (owner == None) {
+            if (x11.claimWindow == None) {
+                XSetWindowAttributes attributes = {};
+                attributes.override_redirect = True;
+                x11.claimWindow = XCreateWindow(x11.display, x11.root, -1, -1, 1, 1, 0, 0,
+                                                InputOnly, CopyFromParent, CWOverrideRedirect,
+                                                &attributes);
+            }
+            XSetSelectionOwner(x11.display, selection, x11.claimWindow, CurrentTime);
+            x11.instanceAtom = selection;
+        }
+    }
+    XUngrabServer(x11.display);
+    XSync(x11.display, False);
+    return found;
+}
+
+void x11SettleClaim() {
+    if (!x11.display || x11.claimWindow == None) return;
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && !(window->style & WS_CHILD)) return;
+    // No saver window came of it (configure, change password, preview, or
+    // the saver has closed): others may start one now.
+    XDestroyWindow(x11.display, x11.claimWindow);
+    x11.claimWindow = None;
+    x11.instanceAtom = None;
+    XFlush(x11.display);
 }
 
 HWND x11Foreground() {
@@ -377,10 +520,8 @@ void x11SetCursorVisible(bool visible) {
     for (PlatformWindow* window : platform.windows) {
         if (!window->alive || !window->xWindow) continue;
         XDefineCursor(x11.display, window->xWindow, cursor);
-        if (window->inputGrabbed)
-            XChangeActivePointerGrab(x11.display,
-                                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                     cursor, CurrentTime);
+        if (window->inputGrabbed && x11.pointerGrabbed && window->xWindow == x11.grabWindow)
+            XChangeActivePointerGrab(x11.display, pointerEvents, cursor, CurrentTime);
     }
     XFlush(x11.display);
 }
@@ -471,6 +612,12 @@ void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int b
 
 void x11WaitEvents(int timeoutMs) {
     if (!x11.display) return;
+    // While part of the grab is missing, the wait is cut short to try again.
+    if (grabIncomplete()) {
+        uint64_t now = platformClock();
+        int untilRetry = x11.nextGrabTry > now ? int(x11.nextGrabTry - now) : 0;
+        if (timeoutMs < 0 || timeoutMs > untilRetry) timeoutMs = untilRetry;
+    }
     if (timeoutMs != 0 && XPending(x11.display) == 0) {
         // The stop-signal pipe wakes the wait too (platform/signals.h).
         struct pollfd sources[2] = {{ConnectionNumber(x11.display), POLLIN, 0},
@@ -483,5 +630,9 @@ void x11WaitEvents(int timeoutMs) {
         XEvent event;
         XNextEvent(x11.display, &event);
         translateEvent(&event);
+    }
+    if (grabIncomplete() && platformClock() >= x11.nextGrabTry) {
+        retakeGrab();
+        XFlush(x11.display);
     }
 }
