@@ -1,9 +1,17 @@
 #include "tools/image_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #ifdef MAZE_HAVE_PNG
 #include <png.h>
@@ -23,6 +31,33 @@ namespace {
 void setMessage(char* message, size_t size, const char* text, const char* detail) {
     if (!message || size == 0) return;
     std::snprintf(message, size, "%s%s%s", text, detail ? ": " : "", detail ? detail : "");
+}
+
+// The temporary name an image is written under until it is complete: in
+// the same folder, so that the final rename stays on one file system.
+[[maybe_unused]] std::string partialPath(const char* path) {
+#ifdef _WIN32
+    const long id = long(_getpid());
+#else
+    const long id = long(getpid());
+#endif
+    return std::string(path) + ".partial-" + std::to_string(id);
+}
+
+// Puts the finished file in place of any earlier one. 1 on success; 0 with
+// the reason in message, and the temporary file removed.
+[[maybe_unused]] int finishFile(const std::string& partial, const char* path, char* message,
+                                size_t messageSize) {
+#ifdef _WIN32
+    std::remove(path);  // rename does not replace a file here
+#endif
+    if (std::rename(partial.c_str(), path) == 0) return 1;
+    const int error = errno;
+    std::remove(partial.c_str());
+    char text[400];
+    std::snprintf(text, sizeof text, "cannot write %s", path);
+    setMessage(message, messageSize, text, std::strerror(error));
+    return 0;
 }
 
 }  // namespace
@@ -84,7 +119,8 @@ int writePngFile(const char* path, const RgbFrame& frame, char* message, size_t 
         setMessage(message, messageSize, "empty frame", nullptr);
         return 0;
     }
-    FILE* file = std::fopen(path, "wb");
+    const std::string partial = partialPath(path);
+    FILE* file = std::fopen(partial.c_str(), "wb");
     if (!file) {
         setMessage(message, messageSize, "cannot create", path);
         return 0;
@@ -96,16 +132,22 @@ int writePngFile(const char* path, const RgbFrame& frame, char* message, size_t 
     char reason[200] = "libpng failed";
     int ok = writePngRows(file, png_uint_32(frame.width), png_uint_32(frame.height), rows.data(),
                           reason);
+    if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
+        std::snprintf(reason, sizeof reason, "%s", std::strerror(errno));
+        ok = 0;
+    }
     if (std::fclose(file) != 0 && ok) {
-        std::snprintf(reason, sizeof reason, "write error");
+        std::snprintf(reason, sizeof reason, "%s", std::strerror(errno));
         ok = 0;
     }
     if (!ok) {
+        std::remove(partial.c_str());
         char text[400];
         std::snprintf(text, sizeof text, "cannot write %s", path);
         setMessage(message, messageSize, text, reason);
+        return 0;
     }
-    return ok;
+    return finishFile(partial, path, message, messageSize);
 }
 
 #else
@@ -148,6 +190,7 @@ uint32_t reducedColour(int index) {
 
 struct GifWriter {
     GifFileType* file = nullptr;
+    std::string path, partial;  // the target, and the name written until done
     int32_t width = 0, height = 0;
     bool started = false;  // screen descriptor written
     // What a viewer shows after the frames written so far.
@@ -363,10 +406,11 @@ GifWriter* gifOpen(const char* path, int32_t width, int32_t height, char* messag
     }
     // Opened here rather than by giflib, which would make the file private
     // to its owner.
+    const std::string partial = partialPath(path);
 #ifdef _WIN32
-    const int handle = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0666);
+    const int handle = _open(partial.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0666);
 #else
-    const int handle = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int handle = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 #endif
     if (handle < 0) {
         setMessage(message, messageSize, "cannot create", path);
@@ -380,6 +424,7 @@ GifWriter* gifOpen(const char* path, int32_t width, int32_t height, char* messag
 #else
         close(handle);
 #endif
+        std::remove(partial.c_str());
         char text[300];
         std::snprintf(text, sizeof text, "cannot create %s", path);
         gifReason(message, messageSize, text, error);
@@ -388,6 +433,8 @@ GifWriter* gifOpen(const char* path, int32_t width, int32_t height, char* messag
     EGifSetGifVersion(file, true);
     GifWriter* writer = new GifWriter;
     writer->file = file;
+    writer->path = path;
+    writer->partial = partial;
     writer->width = width;
     writer->height = height;
     return writer;
@@ -419,8 +466,19 @@ int gifClose(GifWriter* writer, int64_t endMs, char* message, size_t messageSize
         gifReason(message, messageSize, "cannot finish the GIF", error);
         ok = 0;
     }
+    if (ok)
+        ok = finishFile(writer->partial, writer->path.c_str(), message, messageSize);
+    else
+        std::remove(writer->partial.c_str());
     delete writer;
     return ok;
+}
+
+void gifDiscard(GifWriter* writer) {
+    int error = 0;
+    EGifCloseFile(writer->file, &error);
+    std::remove(writer->partial.c_str());
+    delete writer;
 }
 
 int64_t gifReducedFrames(const GifWriter* writer) { return writer->reduced; }
@@ -443,6 +501,7 @@ int gifClose(GifWriter* writer, int64_t, char*, size_t) {
     delete writer;
     return 0;
 }
+void gifDiscard(GifWriter* writer) { delete writer; }
 int64_t gifReducedFrames(const GifWriter*) { return 0; }
 
 #endif

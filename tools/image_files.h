@@ -35,7 +35,12 @@ int gifAddFrame(GifWriter* writer, const RgbFrame& frame, int64_t timeMs, char* 
                 size_t messageSize);
 // Writes the last frame, shown until endMs, closes the file and frees the
 // writer (also on failure). 1 on success; 0 with a reason.
+// Both image kinds are written to a temporary file beside the target and
+// renamed to it only once complete: a failed write leaves no partial image.
 int gifClose(GifWriter* writer, int64_t endMs, char* message, size_t messageSize);
+// Closes and removes an unfinished GIF (the run that wrote it failed) and
+// frees the writer.
+void gifDiscard(GifWriter* writer);
 // Frames so far that had more than 256 colours in their changed area and
 // were reduced to a fixed 256-colour palette (3 bits red, 3 green, 2 blue).
 int64_t gifReducedFrames(const GifWriter* writer);

@@ -1,5 +1,6 @@
 #include "tools/render.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
@@ -319,8 +320,14 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
             if (o.hash) {
                 char hex[17];
                 formatHex64(imageHash(frameImage), hex);
-                std::fprintf(out, "tick %" PRId64 " phase %d corridor %d fnv %s\n", tick,
-                             int(mazeState.mazePhase), int(mazeState.corridorWidth), hex);
+                if (std::fprintf(out, "tick %" PRId64 " phase %d corridor %d fnv %s\n", tick,
+                                 int(mazeState.mazePhase), int(mazeState.corridorWidth),
+                                 hex) < 0 ||
+                    std::ferror(out)) {
+                    std::snprintf(message, sizeof message, "cannot write the hashes: %s",
+                                  std::strerror(errno));
+                    status = renderBadInput;
+                }
             }
             if (images) shrinkImage(frameImage, o.scale, &frame);
             if (!o.pngDirectory.empty()) {
@@ -372,9 +379,17 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
         }
     }
     progress.end();
-    std::fflush(out);
+    // Output that could not be written (a full disk, a closed pipe) is a
+    // failure, not a success with lines missing.
+    if ((std::fflush(out) != 0 || std::ferror(out)) && status == renderOk) {
+        std::snprintf(message, sizeof message, "cannot write the hashes: %s",
+                      std::strerror(errno));
+        status = renderBadInput;
+    }
 
-    if (gif) {
+    if (gif && status != renderOk) {
+        gifDiscard(gif);
+    } else if (gif) {
         const int64_t reduced = gifReducedFrames(gif);
         char closeMessage[600] = "";
         if (!gifClose(gif, (tick + o.every) * msPerTick, closeMessage, sizeof closeMessage) &&

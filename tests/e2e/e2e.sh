@@ -330,6 +330,104 @@ case "$case_name" in
     xdotool key a
     expect_exit 5
     ;;
+  grab_retried)
+    # Another client holds keyboard and pointer when the saver starts, and a
+    # window of another program has the focus. Once that grab ends, typed
+    # keys reach the saver (whose password check runs) and never that window.
+    set_password_flag '\001'
+    use_test_component 0
+    export MAZESAVER_TEST_CPL_LOG="$work/checks"
+    xev -event keyboard >"$work/xev" 2>/dev/null &
+    helper_pid="$helper_pid $!"
+    typing_window=$(timeout 10 xdotool search --sync --name '^Event Tester$' | head -n1)
+    [ -n "$typing_window" ] || fail "no xev window"
+    xdotool windowfocus --sync "$typing_window"
+    "$probe" hold-grabs >"$work/hold" &
+    holder=$!
+    helper_pid="$helper_pid $holder"
+    for _ in $(seq 50); do [ -s "$work/hold" ] && break; sleep 0.1; done
+    [ -s "$work/hold" ] || fail "the holder got no grabs"
+    start_saver /s
+    timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+    sleep 2
+    kill "$holder"; wait "$holder" 2>/dev/null
+    sleep 0.3
+    xdotool type secret
+    sleep 0.5
+    keys=$(grep -c '^KeyPress event' "$work/xev")
+    [ "$keys" = 0 ] || fail "$keys key presses reached the other window"
+    [ -s "$work/checks" ] || fail "the password check never ran"
+    expect_running 0.2
+    ;;
+  stays_on_top)
+    # Windows of other programs that appear or are raised later end up
+    # below the saver again at once.
+    set_password_flag '\001'
+    use_test_component 0
+    start_full_screen
+    saver_window=$("$probe" wait-saver)
+    xlogo -geometry 300x300+100+100 &
+    helper_pid="$helper_pid $!"
+    other=$(timeout 10 xdotool search --sync --onlyvisible --class xlogo | head -n1)
+    [ -n "$other" ] || fail "xlogo did not appear"
+    sleep 0.1
+    [ "$("$probe" top-window)" = "$saver_window" ] || fail "xlogo covers the saver"
+    xdotool windowraise "$other"
+    sleep 0.1
+    [ "$("$probe" top-window)" = "$saver_window" ] || fail "raised xlogo covers the saver"
+    ;;
+  instance_race)
+    # Two savers started at the same moment: exactly one window each time.
+    for round in $(seq 20); do
+      "$saver" /s 2>>"$work/saver.err" & first=$!
+      "$saver" /s 2>>"$work/saver.err" & second=$!
+      timeout 15 "$probe" wait-saver >/dev/null || fail "round $round: no saver window"
+      sleep 0.3
+      count=$("$probe" count-savers)
+      [ "$count" = 1 ] || fail "round $round: $count saver windows"
+      xdotool key a
+      for pid in $first $second; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$pid" 2>/dev/null && fail "round $round: a saver still runs after the key"
+        wait "$pid" || fail "round $round: exit code $?"
+      done
+    done
+    ;;
+  no_home)
+    # A user with no home folder and an empty environment: no password was
+    # ever set, so input closes the saver without a message.
+    [ "$(id -u)" = 0 ] || { echo "skipped: needs root to run as nobody"; exit 77; }
+    home=$(getent passwd nobody | cut -d: -f6)
+    [ ! -e "$home" ] || { echo "skipped: nobody's home $home exists"; exit 77; }
+    chmod 755 "$work"
+    cp "$saver" "$work/mazesaver"
+    chmod 755 "$work/mazesaver"
+    env -i DISPLAY="$DISPLAY" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      "$work/mazesaver" /s 2>"$work/saver.err" &
+    saver_pid=$!
+    timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+    sleep 0.3
+    xdotool key a
+    timeout 1 "$probe" wait-message >/dev/null && fail "a message box appeared"
+    expect_exit 5
+    ;;
+  huge_value)
+    # A six-gigabyte value (sparse) under a 4 GB address-space limit: read
+    # only as far as it matters, so the saver neither crashes nor frees the
+    # screen; the password is in use and the component is asked.
+    set_password_flag '\001'
+    truncate -s 6G "$MAZESAVER_REGISTRY/HKEY_CURRENT_USER/Control Panel/desktop/ScreenSaveUsePassword"
+    use_test_component 0
+    export MAZESAVER_TEST_CPL_LOG="$work/checks"
+    ( ulimit -v 4000000; exec "$saver" /s ) 2>"$work/saver.err" &
+    saver_pid=$!
+    timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+    sleep 0.3
+    xdotool key a
+    sleep 0.5
+    expect_running 0.5
+    [ -s "$work/checks" ] || fail "the password check never ran"
+    ;;
   *)
     fail "unknown case" ;;
 esac

@@ -12,6 +12,10 @@
 //   black                      exit 0 when the whole screen is black
 //   close-requests ID N        sends the window N WM_DELETE_WINDOW requests, as
 //                              a window manager's close button would
+//   hold-grabs                 grabs keyboard and pointer (trying until it has
+//                              both), prints "held", keeps them until killed
+//   top-window                 prints the topmost mapped top-level window
+//   count-savers               prints how many saver windows are mapped
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -162,6 +166,63 @@ int closeRequests(Window window, int count) {
     return 0;
 }
 
+int holdGrabs() {
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    bool keyboard = false, pointer = false;
+    for (int attempt = 0; attempt < 200 && !(keyboard && pointer); ++attempt) {
+        if (!keyboard)
+            keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime) == GrabSuccess;
+        if (!pointer)
+            pointer = XGrabPointer(display, window, False, ButtonPressMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        if (!(keyboard && pointer)) usleep(20000);
+    }
+    if (!(keyboard && pointer)) return 1;
+    printf("held\n");
+    fflush(stdout);
+    for (;;) pause();
+}
+
+int topWindow() {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 2;
+    Window top = None;
+    // Bottom to top: the last mapped one is on top.
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+            top = children[i];
+    }
+    if (children) XFree(children);
+    printf("%lu\n", top);
+    return top == None ? 1 : 0;
+}
+
+int countSavers() {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 2;
+    int savers = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        std::string value;
+        XWindowAttributes attributes;
+        if (property(children[i], "_MAZESAVER_CLASS", &value) &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            ++savers;
+    }
+    if (children) XFree(children);
+    printf("%d\n", savers);
+    return 0;
+}
+
 int waitFor(const char* propertyName, bool message) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Window root = DefaultRootWindow(display);
@@ -218,5 +279,8 @@ int main(int argc, char** argv) {
     if (command == "black") return black();
     if (command == "close-requests" && argc == 4)
         return closeRequests(Window(strtoul(argv[2], nullptr, 10)), atoi(argv[3]));
+    if (command == "hold-grabs") return holdGrabs();
+    if (command == "top-window") return topWindow();
+    if (command == "count-savers") return countSavers();
     return 2;
 }

@@ -1,8 +1,11 @@
 // The password check before a full-screen close: the registry setting read
 // from a real registry folder, and real PASSWORD.CPL libraries.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -75,6 +78,116 @@ TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingTest, ::testing::ValuesIn(settingCases));
+
+// Whatever else stands under the value's name: only a readable regular file
+// is read; a folder is a key, so the value is missing; anything else is a
+// password in use, and nothing blocks (a FIFO with no writer, a device that
+// never ends).
+struct EntryCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    Dialog dialog;
+};
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+const EntryCase entryCases[] = {
+    {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+     dialogRefuses},
+    {"link to /dev/zero",
+     [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+     dialogRefuses},
+    {"link to /dev/urandom",
+     [](const std::string& path) { ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0); },
+     dialogRefuses},
+    {"dangling link",
+     [](const std::string& path) { ASSERT_EQ(symlink((path + ".gone").c_str(), path.c_str()), 0); },
+     dialogRefuses},
+    {"link loop",
+     [](const std::string& path) {
+         ASSERT_EQ(symlink((path + ".b").c_str(), path.c_str()), 0);
+         ASSERT_EQ(symlink(path.c_str(), (path + ".b").c_str()), 0);
+     },
+     dialogRefuses},
+    {"link to a value of one",
+     [](const std::string& path) {
+         writeBytes(path + ".real", {1, 0, 0, 0});
+         ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+     },
+     dialogRefuses},
+    {"link to a zero value",
+     [](const std::string& path) {
+         writeBytes(path + ".real", {0, 0, 0, 0});
+         ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+     },
+     noDialog},
+    {"folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, noDialog},
+};
+
+void PrintTo(const EntryCase& test, std::ostream* out) { *out << test.name; }
+
+class ValueEntryTest : public HostTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(ValueEntryTest, OnlyRegularFilesAreReadAndNothingBlocks) {
+    const EntryCase& test = GetParam();
+    setPasswordValue({0, 0, 0, 0});  // makes the key folder
+    std::string path = desktopKeyFolder() + "/ScreenSaveUsePassword";
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    test.make(path);
+    if (HasFatalFailure()) return;
+    useComponents(componentsWithExports);
+    passwordDialog.answer = 0;
+    HWND window = startFullScreen();
+    EXPECT_EQ(checkPasswordBeforeClose(window), test.dialog == noDialog ? 0 : 1);
+    EXPECT_EQ(passwordDialog.calls, test.dialog == noDialog ? 0 : 1);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(passwordCheckDepth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ValueEntryTest, ::testing::ValuesIn(entryCases));
+
+long residentKilobytes() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A value of a gigabyte (sparse: it takes no disk) is a password in use,
+// decided from its size and first bytes without reading the rest into
+// memory.
+TEST_F(PasswordTest, HugeValueIsNotReadWhole) {
+    setPasswordValue({0, 0, 0, 0});
+    std::string path = desktopKeyFolder() + "/ScreenSaveUsePassword";
+    ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+    useComponents(componentsWithExports);
+    passwordDialog.answer = 0;
+    HWND window = startFullScreen();
+    long before = residentKilobytes();
+    EXPECT_EQ(checkPasswordBeforeClose(window), 1);
+    EXPECT_EQ(passwordDialog.calls, 1);
+    EXPECT_LT(residentKilobytes() - before, 64 * 1024);
+
+    // The size asked of a value without a buffer is its whole size.
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\desktop", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr, nullptr, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, DWORD(1) << 30);
+    BYTE small[8];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr, small, &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, DWORD(1) << 30);
+    RegCloseKey(key);
+}
 
 TEST_F(PasswordTest, MissingKeyIsCreated) {
     struct stat info;

@@ -2,9 +2,11 @@
 // libraries named PASSWORD.CPL and MPR.DLL. What their dialogs do is asked
 // of the program that loaded them: a test defines testPasswordDialog and
 // testChangePassword; without them the answer comes from the environment
-// variable MAZESAVER_TEST_CPL_ANSWER (default 0, refused).
+// variable MAZESAVER_TEST_CPL_ANSWER (default 0, refused), and each call is
+// recorded as a line in the file MAZESAVER_TEST_CPL_LOG when that is set.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,12 @@ extern "C" {
 int VerifyScreenSavePwd(void* window) {
     typedef int (*Dialog)(void*);
     if (Dialog dialog = lookUp<Dialog>("testPasswordDialog")) return dialog(window);
+    if (const char* log = getenv("MAZESAVER_TEST_CPL_LOG")) {
+        if (FILE* file = fopen(log, "a")) {
+            fputs("VerifyScreenSavePwd\n", file);
+            fclose(file);
+        }
+    }
     const char* answer = getenv("MAZESAVER_TEST_CPL_ANSWER");
     return answer ? atoi(answer) : 0;
 }

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#ifdef __linux__
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -717,5 +723,90 @@ TEST(RenderOutput, UnwritableOutputsAreReported) {
         EXPECT_EQ(r.err[0].rfind("maze-render: ", 0), 0u);
     }
 }
+
+#ifdef __linux__
+// Names in a folder (without . and ..).
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+// Output that runs out of room, as on a full disk: the hashes going to
+// /dev/full, and files limited to a few kilobytes (the file-size limit gives
+// the same error as a full file system). Each run fails with exit code 2 and
+// a message, and leaves no image file behind, whole or partial.
+TEST(RenderOutput, FullDiskFailsAndLeavesNoPartialFile) {
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    FILE* err = std::tmpfile();
+    const char* hashArgs[] = {"maze-render", "--size", "640x480", "--seed", "1",
+                              "--ticks", "300", "--hash"};
+    EXPECT_EQ(renderMain(8, hashArgs, full, err), 2);
+    std::vector<std::string> lines = readLines(err);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot write the hashes"), std::string::npos) << lines[0];
+    std::fclose(full);
+    std::fclose(err);
+
+    const std::string folder = tempPath("full-disk");
+    mkdir(folder.c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string target;
+        rlim_t limit;  // bytes a file may have
+    };
+    std::vector<Case> cases;
+    cases.push_back({"hash file", {"--ticks", "300", "--hash"}, "", 4096});
+    if (gifAvailable())
+        cases.push_back({"GIF", {"--ticks", "300", "--gif", folder + "/life.gif"}, "life.gif", 4096});
+    if (pngAvailable())
+        cases.push_back({"PNG", {"--ticks", "2", "--png", folder + "/frames"}, "frames", 200});
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "640x480", "--seed", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv = {"maze-render"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        FILE* out = std::tmpfile();
+        FILE* messages = std::tmpfile();
+        struct rlimit small = saved;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int code = renderMain(int(argv.size()), argv.data(), out, messages);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(code, 2) << c.name;
+        std::vector<std::string> said = readLines(messages);
+        ASSERT_FALSE(said.empty()) << c.name;
+        EXPECT_EQ(said.back().rfind("maze-render: ", 0), 0u) << c.name;
+        std::fclose(out);
+        std::fclose(messages);
+        if (c.target == "frames") {
+            // Frames written whole before the disk filled stay; none is cut off.
+            for (const std::string& name : folderEntries(folder + "/frames")) {
+                EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+                EXPECT_EQ(name.rfind("tick-", 0), 0u) << name;
+            }
+        } else {
+            for (const std::string& name : folderEntries(folder))
+                EXPECT_TRUE(name == "frames") << c.name << " left " << name;
+        }
+    }
+    signal(SIGXFSZ, savedHandler);
+    for (const std::string& name : folderEntries(folder + "/frames"))
+        std::remove((folder + "/frames/" + name).c_str());
+    rmdir((folder + "/frames").c_str());
+    rmdir(folder.c_str());
+}
+#endif
 
 }  // namespace
