@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Only what building and running needs; the test command installs the rest.
 scripts/install-deps.sh build x11
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMAZE_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
 
 if [ -n "${DISPLAY:-}" ] && [ -x build/release/host/mazesaver ]; then

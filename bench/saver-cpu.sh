@@ -12,19 +12,22 @@ ticks() {  # user + system clock ticks of a process
   awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>/dev/null)
-read -r display <&3
-xvfb=$(pgrep -n -x Xvfb)
-export DISPLAY=":$display"
 registry=$(mktemp -d)
+# Our own X server: its process id is the one started here, and it writes
+# its display number once it is ready.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$registry/display" 2>/dev/null &
+xvfb=$!
 cleanup() {
   kill "${saver_pid:-}" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$registry"
 }
 trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$registry/display" ] && break; sleep 0.1; done
+[ -s "$registry/display" ] || { echo "saver-cpu: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$registry/display")"
 
-MAZESAVER_REGISTRY=$registry "$saver" /s &
+MAZESAVER_REGISTRY=$registry/store "$saver" /s &
 saver_pid=$!
 sleep 2  # past start-up and the first maze
 hz=$(getconf CLK_TCK)

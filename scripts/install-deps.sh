@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tools and the tests need.
 # Idempotent and quiet: only packages that are missing are installed.
-# Usage: scripts/install-deps.sh [group ...]   groups: build x11 windows (default: all)
+# Usage: scripts/install-deps.sh [group ...]   (default: all groups)
+#   build    compiler, CMake and the image libraries of maze-render
+#   x11      what the saver needs to build and run on a display
+#   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
+#            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick
+#   windows  the MinGW-w64 cross compiler and Wine
 set -euo pipefail
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(build x11 windows)
+[ ${#groups[@]} -gt 0 ] || groups=(build x11 test windows)
 
 want=()
 need_i386=0
+want_clang_runtime=0
 for g in "${groups[@]}"; do
   case "$g" in
-    build) want+=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest
-                  libbenchmark-dev libpng-dev libgif-dev clang libclang-rt-14-dev time) ;;
-    x11) want+=(libx11-dev libxext-dev libxrandr-dev libxft-dev libxfixes-dev libfontconfig-dev
-                xvfb xdotool x11-utils x11-apps imagemagick fonts-ipafont-gothic) ;;
+    build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev) ;;
+    x11) want+=(libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev
+                fonts-ipafont-gothic) ;;
+    test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
+                 x11-apps imagemagick)
+          want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386)
              need_i386=1 ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
@@ -28,16 +36,29 @@ if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386;
   $SUDO dpkg --add-architecture i386
 fi
 
-missing=()
-for p in "${want[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
+updated=0
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "install-deps: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq >/dev/null
+  if [ "$updated" = 0 ]; then
+    $SUDO apt-get update -qq >/dev/null
+    updated=1
+  fi
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${want[@]}"
+
+# The sanitizer and libFuzzer runtime of the clang that is installed.
+if [ "$want_clang_runtime" = 1 ]; then
+  major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n1)
+  [ -n "$major" ] || { echo "install-deps: cannot tell the version of clang" >&2; exit 1; }
+  install_missing "libclang-rt-$major-dev"
 fi
