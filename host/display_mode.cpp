@@ -87,8 +87,6 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         frameImage.release();
         trailImage.release();
         pathMask.release();
-        displayWindow = NULL;
-        saverWindow = NULL;
         PostQuitMessage(0);
         return 0;
     }
@@ -215,6 +213,7 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
                      FILE* err) {
     HWND target = NULL;
     std::string name;
+    displayWindow = NULL;
     if (options.windowGiven) {
         target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
         name = "window " + windowText(options.windowId);

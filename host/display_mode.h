@@ -47,5 +47,6 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
 // The whole mode: parse, start, message loop. Returns the exit code.
 int displayModeMain(int argc, const char* const* argv);
 
-// The window the maze is drawn into now (null before start or after the end).
+// The window the maze is drawn into: null until it exists, then its handle,
+// also after its end (IsWindow tells).
 extern HWND displayWindow;

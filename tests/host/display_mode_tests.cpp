@@ -82,7 +82,7 @@ protected:
         err = tmpfile();
     }
     void TearDown() override {
-        if (displayWindow) DestroyWindow(displayWindow);
+        DestroyWindow(displayWindow);
         frameImage.release();
         trailImage.release();
         pathMask.release();
@@ -274,7 +274,6 @@ TEST_F(DisplayModeTest, EndsWhenTheWindowGoes) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(headlessTimers().empty());
     EXPECT_EQ(frameImage.width(), 0);
-    EXPECT_EQ(displayWindow, nullptr);
 }
 
 TEST_F(DisplayModeTest, AWindowThatDoesNotExistIsReported) {
@@ -287,20 +286,25 @@ TEST_F(DisplayModeTest, AWindowThatDoesNotExistIsReported) {
 }
 
 TEST_F(DisplayModeTest, TheDaemonsWindowComesFromItsEnvironment) {
+    // The hexadecimal form one daemon writes and the decimal form another
+    // writes name the same window.
+    for (const char* text : {"0x2a00007", "44040199"}) {
+        headlessStart();
+        headlessAddForeignWindow(daemonWindow, RECT{0, 0, 64, 48}, nullptr);
+        DisplayModeOptions options;
+        options.root = true;
+        EXPECT_EQ(startDisplayMode(options, text, err), 0) << text << ": " << errText();
+        EXPECT_TRUE(IsWindow(displayWindow)) << text;
+        EXPECT_EQ(mazeState.screenWidth, 64) << text;
+        EXPECT_EQ(mazeState.screenHeight, 48) << text;
+    }
+    headlessStart();
     headlessAddForeignWindow(daemonWindow, RECT{0, 0, 64, 48}, nullptr);
     DisplayModeOptions options;
     options.root = true;
-    EXPECT_EQ(startDisplayMode(options, "0x2a00007", err), 0) << errText();
-    ASSERT_NE(displayWindow, nullptr);
-    EXPECT_EQ(mazeState.screenWidth, 64);
-    DestroyWindow(displayWindow);
-    // The decimal form names the same window.
-    EXPECT_EQ(startDisplayMode(options, "44040199", err), 0) << errText();
-    EXPECT_NE(displayWindow, nullptr);
-    DestroyWindow(displayWindow);
     EXPECT_EQ(startDisplayMode(options, "0x2a0000g", err), displayBadInput);
     EXPECT_NE(errText().find("XSCREENSAVER_WINDOW='0x2a0000g'"), std::string::npos);
-    EXPECT_EQ(displayWindow, nullptr);
+    EXPECT_FALSE(IsWindow(displayWindow));
 }
 
 }  // namespace
