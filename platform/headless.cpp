@@ -105,8 +105,22 @@ void headlessRemoveForeignWindow(HWND handle) {
     }
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && (window->style & WS_CHILD) && window->parent == handle)
+        if (window->alive && ((window->style & WS_CHILD) || window->attached) &&
+            window->parent == handle)
             platformWindowGone(window);
+    }
+}
+
+void headlessResizeForeignWindow(HWND handle, int width, int height) {
+    for (ForeignWindow& foreign : state.foreign) {
+        if (foreign.handle != handle) continue;
+        foreign.rect.right = foreign.rect.left + width;
+        foreign.rect.bottom = foreign.rect.top + height;
+    }
+    for (size_t i = 0; i < platform.windows.size(); ++i) {
+        PlatformWindow* window = platform.windows[i];
+        if (window->alive && window->attached && window->parent == handle)
+            platformForeignResized(window, width, height);
     }
 }
 

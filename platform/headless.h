@@ -25,6 +25,9 @@ void headlessAddForeignWindow(HWND handle, RECT windowRect, const char* classNam
 // The foreign window goes away; this process's child windows in it are
 // destroyed with it.
 void headlessRemoveForeignWindow(HWND handle);
+// The foreign window gets a new size; windows attached to it
+// (platform/foreign.h) get WM_SIZE.
+void headlessResizeForeignWindow(HWND handle, int width, int height);
 
 // Input: queued to the last created visible window, as the display would.
 void headlessInput(UINT message, WPARAM wParam, LPARAM lParam);

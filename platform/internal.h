@@ -32,6 +32,9 @@ struct PlatformWindow {
     unsigned long xParent;  // native parent of a child window
     bool xGone;             // the server destroyed the X window already
     void* xImage;           // image used for presentation, owned by x11.cpp
+    // Stands for a window of another program (platform/foreign.h): parent
+    // holds that window's handle, and the native window is never destroyed.
+    bool attached;
 };
 
 struct DeviceContext {
@@ -104,6 +107,10 @@ void platformSetLiveWindows(int count);
 bool platformTakeStopRequest();
 void platformResetStop();
 
+// An attached window's foreign window has a new size: the record follows
+// and WM_SIZE is queued (nothing when the size is the same).
+void platformForeignResized(PlatformWindow* window, int width, int height);
+
 // Text conversion: CP932 bytes to UTF-8; invalid bytes become U+FFFD.
 std::string cp932ToUtf8(const char* text);
 
@@ -144,4 +151,8 @@ void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int b
 // Reads X events into the queue, waiting up to timeoutMs (negative: no
 // limit) when there are none.
 void x11WaitEvents(int timeoutMs);
+// Attached windows (platform/foreign.h): false when the id names no window
+// that can be drawn into.
+bool x11AttachWindow(PlatformWindow* window, HWND foreign);
+HWND x11RootHandle();
 int x11MessageBox(const std::string& text, const std::string& caption, UINT type);

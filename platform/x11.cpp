@@ -40,6 +40,7 @@ struct FrameImage {
     XImage* image;
     XShmSegmentInfo shm;
     bool usesShm;
+    Visual* visual;
 };
 
 void destroyFrameImage(FrameImage* frame) {
@@ -56,10 +57,9 @@ void destroyFrameImage(FrameImage* frame) {
     delete frame;
 }
 
-FrameImage* makeFrameImage(int width, int height) {
+FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
     FrameImage* frame = new FrameImage();
-    Visual* visual = DefaultVisual(x11.display, x11.screen);
-    int depth = DefaultDepth(x11.display, x11.screen);
+    frame->visual = visual;
     if (x11.shmAvailable) {
         frame->image = XShmCreateImage(x11.display, visual, unsigned(depth), ZPixmap, nullptr,
                                        &frame->shm, unsigned(width), unsigned(height));
@@ -284,11 +284,21 @@ void translateEvent(XEvent* event) {
         // Destroyed by the server, not by us: the parent window went.
         if (event->xdestroywindow.window == window->xWindow) platformWindowGone(window);
         break;
+    case ConfigureNotify:
+        // Only another program's window changes size under us; the image
+        // kept for presenting is made again at the new size.
+        if (window->attached && event->xconfigure.window == window->xWindow &&
+            (event->xconfigure.width != window->width ||
+             event->xconfigure.height != window->height)) {
+            destroyFrameImage(static_cast<FrameImage*>(window->xImage));
+            window->xImage = nullptr;
+            platformForeignResized(window, event->xconfigure.width, event->xconfigure.height);
+        }
+        break;
     }
 }
 
-unsigned long pixelFor(int red, int green, int blue) {
-    Visual* visual = DefaultVisual(x11.display, x11.screen);
+unsigned long pixelFor(Visual* visual, int red, int green, int blue) {
     if (visual->c_class != TrueColor) return (red | green | blue) ? WhitePixel(x11.display, x11.screen)
                                                                  : BlackPixel(x11.display, x11.screen);
     auto place = [](unsigned long mask, int value) -> unsigned long {
@@ -386,7 +396,11 @@ void x11DestroyWindow(PlatformWindow* window) {
     window->xImage = nullptr;
     if (!window->xGone && window->xWindow) {
         lastError = 0;
-        XDestroyWindow(x11.display, window->xWindow);
+        // Another program's window stays; only our interest in it ends.
+        if (window->attached)
+            XSelectInput(x11.display, window->xWindow, NoEventMask);
+        else
+            XDestroyWindow(x11.display, window->xWindow);
     }
     XSync(x11.display, False);
 }
@@ -562,10 +576,22 @@ void x11ScreenSize(int* width, int* height) {
 void x11Present(PlatformWindow* window, const DibCopy& copy) {
     FrameImage* frame = static_cast<FrameImage*>(window->xImage);
     if (!frame) {
-        frame = makeFrameImage(window->width, window->height);
+        Visual* visual = DefaultVisual(x11.display, x11.screen);
+        int depth = DefaultDepth(x11.display, x11.screen);
+        if (window->attached) {
+            // Another program's window may use a visual of its own.
+            XWindowAttributes attributes;
+            lastError = 0;
+            if (!XGetWindowAttributes(x11.display, window->xWindow, &attributes) || lastError)
+                return;
+            visual = attributes.visual;
+            depth = attributes.depth;
+        }
+        frame = makeFrameImage(window->width, window->height, visual, depth);
         if (!frame) return;
         window->xImage = frame;
     }
+    Visual* visual = frame->visual;
     XImage* image = frame->image;
     bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                   image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
@@ -585,7 +611,7 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
         } else {
             for (int i = 0; i < copy.width; ++i)
                 XPutPixel(image, copy.destX + i, y,
-                          pixelFor(source[3 * i + 2], source[3 * i + 1], source[3 * i]));
+                          pixelFor(visual, source[3 * i + 2], source[3 * i + 1], source[3 * i]));
         }
     }
     GC gc = DefaultGC(x11.display, x11.screen);
@@ -604,7 +630,8 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
 
 void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
     GC gc = DefaultGC(x11.display, x11.screen);
-    XSetForeground(x11.display, gc, pixelFor(red, green, blue));
+    XSetForeground(x11.display, gc,
+                   pixelFor(DefaultVisual(x11.display, x11.screen), red, green, blue));
     XFillRectangle(x11.display, window->xWindow, gc, rect.left, rect.top,
                    unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top));
     XFlush(x11.display);
@@ -636,3 +663,29 @@ void x11WaitEvents(int timeoutMs) {
         XFlush(x11.display);
     }
 }
+
+bool x11AttachWindow(PlatformWindow* window, HWND foreign) {
+    uintptr_t id = reinterpret_cast<uintptr_t>(foreign);
+    if (!x11.display || id == 0 || id > 0x1FFFFFFFu) return false;
+    // Asked for before the size is read, so a change or the window's end
+    // after the reading is not missed. Input is the daemon's: none is asked
+    // for (only one client may ask for button presses on a window anyway).
+    lastError = 0;
+    XSelectInput(x11.display, Window(id), StructureNotifyMask | ExposureMask);
+    XWindowAttributes attributes;
+    bool ok = XGetWindowAttributes(x11.display, Window(id), &attributes) && !lastError;
+    XSync(x11.display, False);
+    ok = ok && !lastError && attributes.c_class == InputOutput;
+    if (!ok) {
+        if (!lastError) XSelectInput(x11.display, Window(id), NoEventMask);
+        XSync(x11.display, False);
+        return false;
+    }
+    window->xWindow = id;
+    window->xParent = id;
+    window->width = attributes.width;
+    window->height = attributes.height;
+    return true;
+}
+
+HWND x11RootHandle() { return reinterpret_cast<HWND>(uintptr_t(x11.root)); }

@@ -21,7 +21,7 @@ for g in "${groups[@]}"; do
     x11) want+=(libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
-                 x11-apps imagemagick)
+                 x11-apps imagemagick xscreensaver xsecurelock)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386)
              need_i386=1 ;;

@@ -1,0 +1,281 @@
+// The display mode for screen-saver daemons (host/display_mode.h). Each maze
+// is the full-screen maze at the window's size, frame for frame the one
+// `maze-render --size WxH --seed N` draws.
+#include "host/display_mode.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/saver.h"
+#include "maze/maze.h"
+#include "maze/present.h"
+#include "platform/foreign.h"
+
+HWND displayWindow;
+
+namespace {
+
+const char displayClassName[] = "mazesaver.display";
+
+int presentStretchMode(MazeDevice device, int mode) {
+    return SetStretchBltMode(static_cast<HDC>(device), mode);
+}
+
+int presentBits(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_t height,
+                int xSrc, int ySrc, uint32_t startScan, uint32_t scanLines, const void* bits,
+                const FrameBitmapHeader* header, uint32_t colorUse) {
+    return SetDIBitsToDevice(static_cast<HDC>(device), xDest, yDest, width, height, xSrc, ySrc,
+                             startScan, scanLines, bits,
+                             reinterpret_cast<const BITMAPINFO*>(header), colorUse);
+}
+
+DisplayModeOptions activeOptions;
+
+// A fresh maze at the window's size. The engine keeps sizes in 16 bits: a
+// larger window gets a maze of the largest size, drawn from its top-left.
+void newMaze(int width, int height) {
+    frameImage.release();
+    trailImage.release();
+    pathMask.release();
+    if (width > 32767) width = 32767;
+    if (height > 32767) height = 32767;
+    mazeState = MazeState();
+    mazeState.screenWidth = int16_t(width);
+    mazeState.screenHeight = int16_t(height);
+    // Memory for a window this size may be missing: the engine then draws
+    // nothing, as the saver window does in that case.
+    if (!saverFault("image")) {
+        frameImage.create(width, height, 24);
+        trailImage.create(width, height, 24);
+    }
+    startMaze(&frameImage);
+    damageWholeFrame();
+}
+
+LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: {
+        displayWindow = window;
+        saverWindow = window;
+        if (activeOptions.seeded)
+            setRandomState(activeOptions.seed);
+        else
+            seedRandom();
+        RECT client = {0, 0, 0, 0};
+        GetClientRect(window, &client);
+        newMaze(client.right, client.bottom);
+        timerId = uint32_t(SetTimer(window, 0, 5, NULL));
+        return 0;
+    }
+    case WM_SIZE:
+        // The generator runs on: a seeded run stays reproducible.
+        newMaze(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ERASEBKGND:
+        // The frame covers the whole window: send all of it on the next tick
+        // instead of blanking first, which would flicker.
+        damageWholeFrame();
+        return 1;
+    case WM_TIMER: {
+        HDC dc = GetDC(window);
+        mazeTick(dc);
+        ReleaseDC(window, dc);
+        return 0;
+    }
+    case WM_DESTROY:
+        KillTimer(window, timerId);
+        frameImage.release();
+        trailImage.release();
+        pathMask.release();
+        PostQuitMessage(0);
+        return 0;
+    }
+    // Keys, buttons, pointer motion and close requests end nothing here.
+    if (message == WM_CLOSE) return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool isOption(const char* argument, const char* name) {
+    return strcmp(argument, name) == 0;
+}
+
+// "--window-id=N" gives its value after '='; "--window-id N" in the next
+// argument.
+bool optionValue(const char* argument, const char* name, int* index, int argc,
+                 const char* const* argv, const char** value) {
+    size_t length = strlen(name);
+    if (strncmp(argument, name, length) != 0) return false;
+    if (argument[length] == '=') {
+        *value = argument + length + 1;
+        return true;
+    }
+    if (argument[length] != 0) return false;
+    *value = *index + 1 < argc ? argv[++*index] : nullptr;
+    return true;
+}
+
+std::string windowText(uint32_t id) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%x", unsigned(id));
+    return text;
+}
+
+}  // namespace
+
+bool wantsDisplayMode(int argc, const char* const* argv, const char* xscreensaverWindow) {
+    if (argc <= 1) return xscreensaverWindow != nullptr && *xscreensaverWindow != 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (isOption(a, "--root") || isOption(a, "-root") || isOption(a, "--window-id") ||
+            strncmp(a, "--window-id=", 12) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool parseWindowId(const char* text, uint32_t* id) {
+    if (!text || !*text) return false;
+    uint64_t value = 0;
+    const char* p = text;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        if (!*p) return false;
+        for (; *p; ++p) {
+            int digit;
+            if (*p >= '0' && *p <= '9') digit = *p - '0';
+            else if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+            else return false;
+            value = value * 16 + uint64_t(digit);
+            if (value > 0xFFFFFFFFu) return false;
+        }
+    } else {
+        for (; *p; ++p) {
+            if (*p < '0' || *p > '9') return false;
+            value = value * 10 + uint64_t(*p - '0');
+            if (value > 0xFFFFFFFFu) return false;
+        }
+    }
+    if (value == 0) return false;
+    *id = uint32_t(value);
+    return true;
+}
+
+int parseDisplayMode(int argc, const char* const* argv, DisplayModeOptions* options,
+                     std::string* message) {
+    DisplayModeOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* value = nullptr;
+        if (isOption(a, "--root") || isOption(a, "-root")) {
+            o.root = true;
+        } else if (optionValue(a, "--window-id", &i, argc, argv, &value)) {
+            if (!parseWindowId(value, &o.windowId)) {
+                *message = std::string("--window-id: '") + (value ? value : "") +
+                           "' is not a window id (decimal, or hexadecimal after 0x; not 0)";
+                return displayBadInput;
+            }
+            o.windowGiven = true;
+        } else if (optionValue(a, "--seed", &i, argc, argv, &value)) {
+            uint32_t seed = 0;
+            bool ok = value && *value && strlen(value) <= 10;
+            uint64_t n = 0;
+            for (const char* p = value; ok && *p; ++p) {
+                ok = *p >= '0' && *p <= '9';
+                n = n * 10 + uint64_t(*p - '0');
+            }
+            ok = ok && n <= 0xFFFFFFFFu;
+            seed = uint32_t(n);
+            if (!ok) {
+                *message = std::string("--seed: '") + (value ? value : "") +
+                           "' is not a number from 0 to 4294967295";
+                return displayBadInput;
+            }
+            o.seeded = true;
+            o.seed = seed;
+        } else {
+            *message = std::string("unknown argument '") + a +
+                       "' (the display mode takes --root, --window-id N and --seed N)";
+            return displayBadInput;
+        }
+    }
+    if (o.root && o.windowGiven) {
+        *message = "--root and --window-id name two windows: give one of them";
+        return displayBadInput;
+    }
+    // No arguments at all: started by a daemon that names its window.
+    if (!o.windowGiven) o.root = true;
+    *options = o;
+    return 0;
+}
+
+int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaverWindow,
+                     FILE* err) {
+    HWND target = NULL;
+    std::string name;
+    displayWindow = NULL;
+    if (options.windowGiven) {
+        target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
+        name = "window " + windowText(options.windowId);
+    } else if (xscreensaverWindow && *xscreensaverWindow) {
+        uint32_t id = 0;
+        if (!parseWindowId(xscreensaverWindow, &id)) {
+            fprintf(err,
+                    "mazesaver: XSCREENSAVER_WINDOW='%s' is not a window id (decimal, or "
+                    "hexadecimal after 0x; not 0)\n",
+                    xscreensaverWindow);
+            return displayBadInput;
+        }
+        target = reinterpret_cast<HWND>(uintptr_t(id));
+        name = "window " + windowText(id) + " (XSCREENSAVER_WINDOW)";
+    } else {
+        target = GetRootWindowHandle();
+        name = "root window";
+    }
+
+    saverMode = 2;  // the full-screen maze
+    framePresenter.setStretchBltMode = presentStretchMode;
+    framePresenter.setDIBitsToDevice = presentBits;
+    // The window keeps what it was shown: each tick sends only what changed.
+    presentDamageOnly = true;
+    activeOptions = options;
+
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = displayWindowProc;
+    windowClass.hInstance = moduleInstance;
+    windowClass.lpszClassName = displayClassName;
+    RegisterClassA(&windowClass);  // already there when started a second time
+
+    const char* display = getenv("DISPLAY");
+    HWND attached = NULL;
+    AttachResult result =
+        target ? AttachToForeignWindow(displayClassName, target, &attached) : attachNoDisplay;
+    if (result == attachNoDisplay) {
+        fprintf(err, "mazesaver: cannot open the X display (DISPLAY=%s)\n",
+                display ? display : "unset");
+        return displayNoWindow;
+    }
+    if (result != attachOk) {
+        fprintf(err, "mazesaver: no %s to draw into on display %s\n", name.c_str(),
+                display ? display : "(unset)");
+        return displayNoWindow;
+    }
+    return 0;
+}
+
+int displayModeMain(int argc, const char* const* argv) {
+    DisplayModeOptions options;
+    std::string reason;
+    if (parseDisplayMode(argc, argv, &options, &reason) != 0) {
+        fprintf(stderr, "mazesaver: %s\n", reason.c_str());
+        return displayBadInput;
+    }
+    int status = startDisplayMode(options, getenv("XSCREENSAVER_WINDOW"), stderr);
+    if (status != 0) return status;
+    MSG message;
+    while (GetMessageA(&message, NULL, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}

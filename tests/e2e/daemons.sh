@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# The display mode for screen-saver daemons, end to end on its own Xvfb
+# display per case: drawing into the root window and into a window of another
+# program, following its size, ending with it, and under the real daemons
+# XScreenSaver and xsecurelock.
+# Usage: daemons.sh CASE MAZESAVER E2E_PROBE
+set -u
+case_name=$1
+saver=$2
+probe=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # Last started first: the daemons go before the X server.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  for log in "$work"/*.log "$work"/*.err; do
+    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
+  done
+  exit 1
+}
+
+now_ms() { date +%s%3N; }
+
+# Xvfb picks a free display itself and writes its number when ready.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+pids+=("$xvfb_pid")
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW
+
+# The bounding box of what is not black in a window (or "root"), as
+# "W H left top right bottom" (right and bottom exclusive); nothing when the
+# window is all black.
+maze_box() {
+  local source=(-root)
+  [ "$1" = root ] || source=(-id "$1")
+  xwd "${source[@]}" -silent 2>/dev/null |
+    convert xwd:- -format '%w %h %@\n' info: 2>/dev/null |
+    awk '{ split($3, g, /[x+]/); if (g[1] > 0 && g[2] > 0 && !($1 == g[1] && $2 == g[2]))
+             print $1, $2, g[3], g[4], g[3] + g[1], g[4] + g[2] }'
+}
+
+# Fails unless the window shows a maze of its size: something that is not
+# black, no wider or higher than seven tenths of the window (plus a border
+# line), centred to within a corridor, and at least a third of the window.
+expect_maze() {
+  local window=$1 what=$2 box
+  for _ in $(seq 30); do
+    box=$(maze_box "$window")
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "$what: nothing drawn"
+  read -r w h left top right bottom <<<"$box"
+  local mw=$((right - left)) mh=$((bottom - top))
+  [ $((mw * 10)) -le $((w * 7 + 20)) ] && [ $((mh * 10)) -le $((h * 7 + 20)) ] ||
+    fail "$what: drawing $mw x $mh is larger than a maze for $w x $h"
+  [ $((mw * 3)) -ge "$w" ] && [ $((mh * 3)) -ge "$h" ] ||
+    fail "$what: drawing $mw x $mh is too small for $w x $h"
+  local dx=$((left - (w - right))) dy=$((top - (h - bottom)))
+  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] ||
+    fail "$what: drawing at $left,$top-$right,$bottom is not centred in $w x $h"
+}
+
+# The saver processes started by a process, at any depth: the process tree
+# under one we started, matched by the executable's path.
+saver_pids_under() {
+  local exe
+  exe=$(readlink -f "$saver")
+  local queue=("$1") found=()
+  while [ ${#queue[@]} -gt 0 ]; do
+    local pid=${queue[0]}
+    queue=("${queue[@]:1}")
+    local children
+    children=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
+    for child in $children; do
+      queue+=("$child")
+      [ "$(readlink -f /proc/"$child"/exe 2>/dev/null)" = "$exe" ] && found+=("$child")
+    done
+  done
+  echo "${found[@]}"
+}
+
+# Waits up to $2 milliseconds for process $1 (not our child) to end.
+expect_gone_ms() {
+  local deadline=$(($(now_ms) + $2))
+  while [ -e "/proc/$1" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; do
+    [ "$(now_ms)" -le "$deadline" ] || fail "saver $1 still running $2 ms later"
+    sleep 0.05
+  done
+}
+
+# Waits up to $1 milliseconds for our saver child to end; fails unless its
+# exit code is $2 (default 0).
+expect_exit_ms() {
+  local deadline=$(($(now_ms) + $1))
+  while kill -0 "$saver_pid" 2>/dev/null; do
+    [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
+    sleep 0.02
+  done
+  wait "$saver_pid"
+  local code=$?
+  [ "$code" = "${2:-0}" ] || fail "exit code $code, expected ${2:-0}"
+}
+
+start_saver() {
+  "$saver" "$@" 2>"$work/saver.err" &
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+make_window() {
+  "$probe" make-window "$1" "$2" >"$work/window" &
+  window_pid=$!
+  pids+=("$window_pid")
+  for _ in $(seq 50); do [ -s "$work/window" ] && break; sleep 0.1; done
+  window=$(head -n1 "$work/window")
+  [ -n "$window" ] || fail "no test window"
+}
+
+# A home for a daemon run as an unprivileged user: XScreenSaver runs no
+# display mode as root.
+daemon_home() {
+  chmod 755 "$work"
+  mkdir -p "$work/home"
+  chown nobody:nogroup "$work/home"
+}
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home" "$@"; }
+
+case "$case_name" in
+root_window)
+  # No daemon: the whole screen, then SIGTERM within a second.
+  start_saver --root
+  expect_maze root "root window"
+  kill -0 "$saver_pid" || fail "ended early"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
+window_id_hex_and_resize)
+  make_window 240 180
+  start_saver --window-id "$(printf '0x%x' "$window")"
+  expect_maze "$window" "240 x 180 window"
+  # A new size: a new maze that fits it.
+  xdotool windowsize "$window" 520 300
+  sleep 0.5
+  expect_maze "$window" "window resized to 520 x 300"
+  read -r w h _ <<<"$(maze_box "$window")"
+  [ "$w $h" = "520 300" ] || fail "window is $w x $h"
+  # The daemon destroys its window: the saver ends with 0.
+  kill "$window_pid"
+  expect_exit_ms 2000
+  ;;
+
+environment_window_decimal)
+  make_window 200 150
+  XSCREENSAVER_WINDOW=$window start_saver --root
+  expect_maze "$window" "window from XSCREENSAVER_WINDOW"
+  # The rest of the screen is untouched: no window of its own.
+  xwd -root -silent | convert xwd:- -crop 40x30+0+0 -format '%[fx:maxima]' info: >"$work/corner"
+  [ "$(cat "$work/corner")" = 0 ] || fail "drew outside the window"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
+input_ignored)
+  # Keys, clicks and pointer motion end nothing; the pointer stays visible.
+  make_window 300 200
+  start_saver --window-id "$window"
+  expect_maze "$window" "window"
+  xdotool mousemove 100 100 mousemove 300 250 click 1 click 3 key a key Escape
+  sleep 0.5
+  kill -0 "$saver_pid" 2>/dev/null || fail "ended on input"
+  "$probe" cursor-hidden && fail "pointer hidden"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
+connection_lost)
+  start_saver --root
+  expect_maze root "root window"
+  kill "$xvfb_pid"
+  expect_exit_ms 3000
+  ;;
+
+bad_windows)
+  # A clear message and a non-zero exit, at once.
+  for args in "--window-id 0x3fffff" "--window-id 12abc" "--window-id 0" "--window-id" \
+              "--root --window-id 7" "--root --frobnicate"; do
+    started=$(now_ms)
+    # shellcheck disable=SC2086
+    timeout 10 "$saver" $args 2>"$work/message"
+    code=$?
+    [ "$code" != 0 ] && [ "$code" != 124 ] || fail "'$args' gave exit code $code"
+    grep -q '^mazesaver: ' "$work/message" || fail "'$args' gave no message"
+    [ $(($(now_ms) - started)) -le 3000 ] || fail "'$args' took too long"
+  done
+  XSCREENSAVER_WINDOW=0xzz timeout 10 "$saver" -root 2>"$work/message"
+  [ $? = 2 ] && grep -q XSCREENSAVER_WINDOW "$work/message" || fail "bad XSCREENSAVER_WINDOW"
+  DISPLAY= timeout 10 "$saver" --root 2>"$work/message"
+  [ $? = 1 ] && grep -q "cannot open the X display" "$work/message" || fail "no display"
+  ;;
+
+xscreensaver)
+  command -v xscreensaver >/dev/null || fail "xscreensaver is not installed"
+  daemon_home
+  cat >"$work/home/.xscreensaver" <<XS
+mode: one
+selected: 0
+timeout: 0:30:00
+lock: False
+splash: False
+fade: False
+unfade: False
+programs: $saver --root \n
+XS
+  chown nobody:nogroup "$work/home/.xscreensaver"
+  as_nobody xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
+  daemon_pid=$!
+  pids+=("$daemon_pid")
+  for _ in $(seq 50); do
+    as_nobody xscreensaver-command -time >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  as_nobody xscreensaver-command -select 1 >/dev/null 2>&1 || fail "xscreensaver-command -select"
+  found=""
+  for _ in $(seq 50); do
+    found=$(saver_pids_under "$daemon_pid")
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  [ -n "$found" ] || fail "XScreenSaver started no mazesaver"
+  expect_maze root "screen under XScreenSaver"
+  as_nobody xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
+  for pid in $found; do expect_gone_ms "$pid" 2000; done
+  ;;
+
+xsecurelock)
+  command -v xsecurelock >/dev/null || fail "xsecurelock is not installed"
+  XSECURELOCK_SAVER=$(readlink -f "$saver") XSECURELOCK_NO_COMPOSITE=1 \
+    xsecurelock >"$work/xsecurelock.log" 2>&1 &
+  daemon_pid=$!
+  pids+=("$daemon_pid")
+  found=""
+  for _ in $(seq 50); do
+    found=$(saver_pids_under "$daemon_pid")
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  [ -n "$found" ] || fail "xsecurelock started no mazesaver"
+  expect_maze root "screen under xsecurelock"
+  # The locker ends (as when the user has unlocked): so does the saver.
+  kill -TERM "$daemon_pid"
+  for pid in $found; do expect_gone_ms "$pid" 2000; done
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "ok ($case_name)"
