@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build, the tools and the tests need.
 # Idempotent and quiet: only packages that are missing are installed.
 # Usage: scripts/install-deps.sh [group ...]   (default: all groups)
-#   build    compiler, CMake and the image libraries of maze-render
+#   build    compiler, CMake, the image libraries of maze-render, and file
+#            (cpack reads the programs' dependencies through it)
 #   x11      what the saver needs to build and run on a display
 #   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
 #            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick
@@ -17,7 +18,7 @@ need_i386=0
 want_clang_runtime=0
 for g in "${groups[@]}"; do
   case "$g" in
-    build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev) ;;
+    build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev file) ;;
     x11) want+=(libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
