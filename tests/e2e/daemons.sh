@@ -63,7 +63,9 @@ expect_maze() {
   [ -n "$box" ] || fail "$what: nothing drawn"
   read -r w h left top right bottom <<<"$box"
   local mw=$((right - left)) mh=$((bottom - top))
-  [ $((mw * 10)) -le $((w * 7 + 20)) ] && [ $((mh * 10)) -le $((h * 7 + 20)) ] ||
+  # The walker's glow reaches past the maze by up to about 12 pixels each
+  # side at the entrance and the exit.
+  [ $((mw * 10)) -le $((w * 7 + 240)) ] && [ $((mh * 10)) -le $((h * 7 + 240)) ] ||
     fail "$what: drawing $mw x $mh is larger than a maze for $w x $h"
   [ $((mw * 3)) -ge "$w" ] && [ $((mh * 3)) -ge "$h" ] ||
     fail "$what: drawing $mw x $mh is too small for $w x $h"
