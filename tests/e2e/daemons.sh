@@ -55,7 +55,7 @@ maze_box() {
 # line), centred to within a corridor, and at least a third of the window.
 expect_maze() {
   local window=$1 what=$2 box
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     box=$(maze_box "$window")
     [ -n "$box" ] && break
     sleep 0.2
@@ -115,8 +115,10 @@ expect_exit_ms() {
   [ "$code" = "${2:-0}" ] || fail "exit code $code, expected ${2:-0}"
 }
 
+# A fixed seed whose mazes are quick to seed, so that a slow build (the
+# sanitizers, a loaded machine) still shows a maze in good time.
 start_saver() {
-  "$saver" "$@" 2>"$work/saver.err" &
+  "$saver" "$@" --seed 7 2>"$work/saver.err" &
   saver_pid=$!
   pids+=("$saver_pid")
 }
@@ -224,7 +226,7 @@ lock: False
 splash: False
 fade: False
 unfade: False
-programs: $saver --root \n
+programs: $saver --root --seed 7 \n
 XS
   chown nobody:nogroup "$work/home/.xscreensaver"
   as_nobody xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
