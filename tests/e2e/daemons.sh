@@ -134,10 +134,16 @@ make_window() {
 
 # A home for a daemon run as an unprivileged user: XScreenSaver runs no
 # display mode as root.
+# The daemon runs as nobody (XScreenSaver starts no display mode as root),
+# with a home of its own and a copy of the saver that nobody can run: the
+# build tree may lie under a folder only root may enter.
 daemon_home() {
   chmod 755 "$work"
-  mkdir -p "$work/home"
+  mkdir -p "$work/home" "$work/bin"
   chown nobody:nogroup "$work/home"
+  cp "$saver" "$work/bin/mazesaver"
+  chmod 755 "$work/bin" "$work/bin/mazesaver"
+  saver="$work/bin/mazesaver"
 }
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home" "$@"; }
 
