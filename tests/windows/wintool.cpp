@@ -10,7 +10,11 @@
 //                                  classes, one line each: "WxH+X+Y class" (sorted
 //                                  by the caller)
 //   wintool.exe dpi                "aware 1" when this process is DPI-aware, then
-//                                  the screen's logical pixels per inch
+//                                  the screen's logical pixels per inch, then
+//                                  "awareness N" of this thread (as saverdpi)
+//   wintool.exe saverdpi           the DPI awareness the saver window was made with
+//                                  (0 unaware, 1 system, 2 per monitor) and its
+//                                  rectangle "WxH+X+Y"; 1 when there is no saver
 #include <windows.h>
 
 #include <cstdio>
@@ -87,9 +91,36 @@ int main(int argc, char** argv) {
         return EnumDisplayMonitors(NULL, NULL, printMonitor, 0) ? 0 : 1;
     if (argc == 2 && strcmp(argv[1], "windows") == 0)
         return EnumWindows(printSaverWindow, 0) ? 0 : 1;
+    if (argc == 2 && strcmp(argv[1], "saverdpi") == 0) {
+        HWND saver = FindWindowA("ZORV.qhx", NULL);
+        if (!saver) return 1;
+        // Looked up at run time: older import libraries lack them.
+        typedef HANDLE(WINAPI * ContextOf)(HWND);
+        typedef int(WINAPI * AwarenessOf)(HANDLE);
+        HMODULE user = GetModuleHandleA("user32.dll");
+        ContextOf contextOf = reinterpret_cast<ContextOf>(reinterpret_cast<void (*)()>(
+            GetProcAddress(user, "GetWindowDpiAwarenessContext")));
+        AwarenessOf awarenessOf = reinterpret_cast<AwarenessOf>(reinterpret_cast<void (*)()>(
+            GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+        if (!contextOf || !awarenessOf) return 2;
+        RECT r;
+        GetWindowRect(saver, &r);
+        printf("awareness %d\n%ldx%ld%+ld%+ld\n", awarenessOf(contextOf(saver)),
+               r.right - r.left, r.bottom - r.top, r.left, r.top);
+        return 0;
+    }
     if (argc == 2 && strcmp(argv[1], "dpi") == 0) {
         HDC screen = GetDC(NULL);
-        printf("aware %d\n%d\n", IsProcessDPIAware() ? 1 : 0, GetDeviceCaps(screen, LOGPIXELSX));
+        typedef HANDLE(WINAPI * ThreadContext)();
+        typedef int(WINAPI * AwarenessOf)(HANDLE);
+        HMODULE user = GetModuleHandleA("user32.dll");
+        ThreadContext threadContext = reinterpret_cast<ThreadContext>(reinterpret_cast<void (*)()>(
+            GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+        AwarenessOf awarenessOf = reinterpret_cast<AwarenessOf>(reinterpret_cast<void (*)()>(
+            GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+        printf("aware %d\n%d\nawareness %d\n", IsProcessDPIAware() ? 1 : 0,
+               GetDeviceCaps(screen, LOGPIXELSX),
+               threadContext && awarenessOf ? awarenessOf(threadContext()) : -1);
         ReleaseDC(NULL, screen);
         return 0;
     }
