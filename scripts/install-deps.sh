@@ -14,7 +14,7 @@ for g in "${groups[@]}"; do
     build) want+=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest
                   libbenchmark-dev libpng-dev libgif-dev clang libclang-rt-14-dev time) ;;
     x11) want+=(libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libxfixes-dev libfontconfig-dev
-                xvfb xserver-xephyr xdotool x11-utils x11-apps imagemagick fonts-ipafont-gothic) ;;
+                xvfb xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils x11-apps imagemagick fonts-ipafont-gothic) ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 zip unzip)
              need_i386=1 ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
