@@ -18,6 +18,7 @@ extern uint16_t mouseMoveCount;
 extern int32_t passwordCheckDepth;
 
 extern const char saverClassName[];  // "ZORV.qhx"
+extern const char monitorClassName[];  // the black windows on the other monitors
 
 struct SwitchEntry {
     char text[3];
@@ -34,6 +35,11 @@ int parseCommandLine(const char* text, HWND* parent, int16_t* mode);
 // 0 on success, 1 when the class or the window could not be made.
 int createSaverWindow(int preview);
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The full-screen saver's black windows on the monitors other than the
+// primary, in the order the system listed the monitors; none in preview.
+LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int monitorWindowCount();
+HWND monitorWindow(int index);
 // 1 keeps the saver open, 0 lets it close.
 int checkPasswordBeforeClose(HWND window);
 

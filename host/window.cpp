@@ -1,5 +1,8 @@
 // The saver window: its class, creation, ticks, input that ends a full-screen
-// run, closing and teardown.
+// run, closing and teardown; in full screen, the black windows that cover
+// every other monitor.
+#include <vector>
+
 #include "host/saver.h"
 #include "maze/maze.h"
 #include "maze/present.h"
@@ -15,6 +18,9 @@ uint16_t mouseMoveCount;
 int32_t passwordCheckDepth;
 
 const char saverClassName[] = "ZORV.qhx";
+// Its own class, so that the single-instance rule still finds exactly one
+// window of the saver's class.
+const char monitorClassName[] = "ZORV.qhx.monitor";
 
 namespace {
 
@@ -33,11 +39,16 @@ int presentBits(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_
 
 bool previewMode() { return saverMode == 1; }
 
-LRESULT mouseMoved(HWND window, WPARAM wParam, LPARAM lParam) {
+// The black windows on the monitors other than the primary, while the
+// full-screen saver runs.
+std::vector<HWND> monitorWindows;
+
+// x and y: the pointer's position as the saver window reads it from its
+// message; for a monitor window, the full screen position (which may be
+// negative), so the same differences come out on every monitor.
+LRESULT mouseMoved(HWND window, uint32_t x, uint32_t y, WPARAM wParam, LPARAM lParam) {
     mouseMoveCount = uint16_t(mouseMoveCount + 1);
     if (mouseMoveCount <= 6) return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
-    uint32_t x = LOWORD(lParam);
-    uint32_t y = HIWORD(lParam);
     // 32-bit differences and absolute values, wrapping rather than
     // overflowing; only their low 16 bits, read as signed, are compared.
     uint32_t dx = uint32_t(savedCursorPos.x) - x;
@@ -51,7 +62,84 @@ LRESULT mouseMoved(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
 }
 
+BOOL CALLBACK addMonitorWindow(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
+    const RECT& area = info.rcMonitor;
+    // No owner: an owned window would be tied to the saver window's place in
+    // the stacking order; these are destroyed with it explicitly instead.
+    HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, monitorClassName, "",
+                                  WS_POPUP | WS_VISIBLE, area.left, area.top,
+                                  area.right - area.left, area.bottom - area.top, NULL, NULL,
+                                  moduleInstance, NULL);
+    if (window) monitorWindows.push_back(window);
+    return TRUE;
+}
+
+// Covers every monitor but the primary, where the saver window is. A
+// monitor that cannot be covered stays as it is; the saver runs regardless.
+void createMonitorWindows() {
+    WNDCLASSA windowClass;
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = monitorWindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = moduleInstance;
+    windowClass.hIcon = NULL;
+    windowClass.hCursor = NULL;  // the cursor is hidden on every monitor
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = NULL;
+    windowClass.lpszClassName = monitorClassName;
+    // Already registered by an earlier saver window in this process: the
+    // same class serves again.
+    RegisterClassA(&windowClass);
+    monitorWindows.clear();
+    EnumDisplayMonitors(NULL, NULL, addMonitorWindow, 0);
+}
+
+void destroyMonitorWindows() {
+    std::vector<HWND> windows;
+    windows.swap(monitorWindows);
+    for (HWND window : windows) DestroyWindow(window);
+}
+
 }  // namespace
+
+int monitorWindowCount() { return int(monitorWindows.size()); }
+
+HWND monitorWindow(int index) {
+    return index >= 0 && index < int(monitorWindows.size()) ? monitorWindows[size_t(index)] : NULL;
+}
+
+LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    // Input here is input on the saver window: a close request goes to it,
+    // and through its password check.
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
+        return 0;
+
+    case WM_CLOSE:
+        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
+        return 0;
+
+    case WM_SYSCOMMAND:
+        return 0;
+
+    case WM_MOUSEMOVE: {
+        RECT area = {0, 0, 0, 0};
+        GetWindowRect(window, &area);
+        int32_t x = area.left + int16_t(LOWORD(lParam));
+        int32_t y = area.top + int16_t(HIWORD(lParam));
+        return mouseMoved(window, uint32_t(x), uint32_t(y), wParam, lParam);
+    }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 
 int createSaverWindow(int preview) {
     framePresenter.setStretchBltMode = presentStretchMode;
@@ -99,7 +187,9 @@ int createSaverWindow(int preview) {
     saverWindow = CreateWindowExA(exStyle, saverClassName, "Screen Saver", style, windowX,
                                   windowY, mazeState.screenWidth, mazeState.screenHeight,
                                   parentWindow, NULL, moduleInstance, NULL);
-    return saverWindow == NULL ? 1 : 0;
+    if (saverWindow == NULL) return 1;
+    if (!preview) createMonitorWindows();
+    return 0;
 }
 
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -123,6 +213,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         break;
 
     case WM_DESTROY:
+        destroyMonitorWindows();
         KillTimer(window, timerId);
         ShowCursor(TRUE);
         frameImage.release();
@@ -172,7 +263,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
     case WM_MOUSEMOVE:
         if (previewMode()) break;
-        return mouseMoved(window, wParam, lParam);
+        return mouseMoved(window, LOWORD(lParam), HIWORD(lParam), wParam, lParam);
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

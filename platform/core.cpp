@@ -170,6 +170,7 @@ void platformResetState() {
     platform.quitPosted = false;
     platform.quitCode = 0;
     platform.cursorCount = 0;
+    platform.monitors.clear();
 }
 
 PlatformWindow* findLiveWindow(HWND window) {
@@ -584,6 +585,47 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
         fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());
         return IDOK;
     }
+}
+
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data) {
+    if (!proc || (dc && !liveContext(dc))) return FALSE;
+    switch (platformBackend()) {
+    case backendHeadless:
+        platform.monitors = headlessMonitors();
+        break;
+    case backendX11:
+        platform.monitors = x11Monitors();
+        break;
+    default:
+        return FALSE;
+    }
+    // The list is copied: the callback may enumerate again.
+    std::vector<PlatformMonitor> monitors = platform.monitors;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        RECT area = monitors[i].rect;
+        if (clip) {
+            area.left = std::max(area.left, clip->left);
+            area.top = std::max(area.top, clip->top);
+            area.right = std::min(area.right, clip->right);
+            area.bottom = std::min(area.bottom, clip->bottom);
+            if (area.left >= area.right || area.top >= area.bottom) continue;
+        }
+        HMONITOR handle = reinterpret_cast<HMONITOR>(uintptr_t(i + 1));
+        if (!proc(handle, dc, &area, data)) break;
+    }
+    return TRUE;
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
+    uintptr_t index = reinterpret_cast<uintptr_t>(monitor);
+    if (!info || info->cbSize < sizeof(MONITORINFO) || index == 0 ||
+        index > platform.monitors.size())
+        return FALSE;
+    const PlatformMonitor& entry = platform.monitors[index - 1];
+    info->rcMonitor = entry.rect;
+    info->rcWork = entry.rect;  // no task bars here
+    info->dwFlags = entry.primary ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
 }
 
 HGDIOBJ GetStockObject(int object) {

@@ -23,6 +23,7 @@ struct HeadlessState {
     HWND foreground;
     POINT cursor;
     std::vector<ForeignWindow> foreign;
+    std::vector<HeadlessMonitor> monitors;
     std::vector<HeadlessMessageBox> boxes;
     std::vector<HeadlessCursorCall> cursorCalls;
     std::vector<std::string> log;
@@ -82,6 +83,29 @@ void headlessSetScreenSize(int width, int height) {
 void headlessScreenSize(int* width, int* height) {
     *width = state.screenWidth;
     *height = state.screenHeight;
+    for (const HeadlessMonitor& monitor : state.monitors) {
+        if (monitor.primary) {
+            *width = monitor.rect.right - monitor.rect.left;
+            *height = monitor.rect.bottom - monitor.rect.top;
+        }
+    }
+}
+
+void headlessSetMonitors(const std::vector<HeadlessMonitor>& monitors) {
+    state.monitors = monitors;
+}
+
+std::vector<PlatformMonitor> headlessMonitors() {
+    std::vector<PlatformMonitor> list;
+    if (state.monitors.empty()) {
+        list.push_back(PlatformMonitor{RECT{0, 0, state.screenWidth, state.screenHeight}, true});
+        return list;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const HeadlessMonitor& monitor : state.monitors)
+            if (monitor.primary == (pass == 0))
+                list.push_back(PlatformMonitor{monitor.rect, monitor.primary});
+    return list;
 }
 
 void headlessSetForegroundWindow(HWND window) { state.foreground = window; }
@@ -146,10 +170,22 @@ void headlessInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (target) queueMessage(target->handle, message, wParam, lParam);
 }
 
+void headlessInputTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (findLiveWindow(window)) queueMessage(window, message, wParam, lParam);
+}
+
 void headlessMouseMove(int x, int y) {
     state.cursor.x = x;
     state.cursor.y = y;
-    PlatformWindow* target = inputTargetWindow();
+    PlatformWindow* target = nullptr;
+    for (size_t i = platform.windows.size(); i-- > 0 && !target;) {
+        PlatformWindow* window = platform.windows[i];
+        if (window->alive && (window->style & WS_VISIBLE) && !(window->style & WS_CHILD) &&
+            x >= window->x && x < window->x + window->width && y >= window->y &&
+            y < window->y + window->height)
+            target = window;
+    }
+    if (!target) target = inputTargetWindow();
     if (!target) return;
     int clientX = x, clientY = y;
     if (!(target->style & WS_CHILD)) {

@@ -19,6 +19,16 @@ uint64_t headlessTime();
 void headlessSetScreenSize(int width, int height);
 void headlessSetForegroundWindow(HWND window);
 
+// The display's monitors in screen coordinates, as EnumDisplayMonitors
+// lists them (primary first, whatever the order here). The primary's
+// top-left corner is 0, 0 as on Windows, and HORZRES and VERTRES give its
+// size. An empty list (the start) means one monitor of the screen size.
+struct HeadlessMonitor {
+    RECT rect;
+    bool primary;
+};
+void headlessSetMonitors(const std::vector<HeadlessMonitor>& monitors);
+
 // Windows of other programs: a handle with its window rectangle and class
 // (null: no class that FindWindowA could find).
 void headlessAddForeignWindow(HWND handle, RECT windowRect, const char* className);
@@ -31,8 +41,13 @@ void headlessResizeForeignWindow(HWND handle, int width, int height);
 
 // Input: queued to the last created visible window, as the display would.
 void headlessInput(UINT message, WPARAM wParam, LPARAM lParam);
+// Input queued to the given window, as on a display where it lies under the
+// pointer or has the focus.
+void headlessInputTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves the cursor to screen x, y and queues WM_MOUSEMOVE with the position
-// in the target window's client coordinates (16 bits each).
+// in the target window's client coordinates (16 bits each). The target is
+// the newest visible top-level window under the point, or else the input
+// target above.
 void headlessMouseMove(int x, int y);
 // Moves the cursor without any message and without a record.
 void headlessPlaceCursor(int x, int y);

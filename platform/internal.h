@@ -54,6 +54,12 @@ struct RegisteredClass {
     WNDCLASSA fields;
 };
 
+// One monitor of the display, in screen coordinates.
+struct PlatformMonitor {
+    RECT rect;
+    bool primary;
+};
+
 struct PlatformState {
     PlatformBackend backend;
     std::vector<PlatformWindow*> windows;  // every window ever made; dead ones kept
@@ -63,6 +69,9 @@ struct PlatformState {
     bool quitPosted;
     int quitCode;
     int cursorCount;  // ShowCursor display counter; hidden below 0
+    // The monitors as last listed by EnumDisplayMonitors; a monitor handle
+    // is its index plus one.
+    std::vector<PlatformMonitor> monitors;
 };
 
 extern PlatformState platform;
@@ -123,6 +132,7 @@ void headlessFill(PlatformWindow* window, const RECT& rect, int red, int green, 
 int headlessMessageBox(const char* text, const char* caption, UINT type);
 void headlessScreenSize(int* width, int* height);
 bool headlessForeignRect(HWND window, RECT* rect);
+std::vector<PlatformMonitor> headlessMonitors();
 HWND headlessFindForeign(const char* className);
 HWND headlessForeground();
 void headlessGetCursor(POINT* point);
@@ -146,6 +156,9 @@ bool x11GetCursor(POINT* point);
 bool x11SetCursor(int x, int y);
 void x11SetCursorVisible(bool visible);
 void x11ScreenSize(int* width, int* height);
+// The display's monitors, primary first, in screen coordinates (the
+// primary's top-left corner at 0, 0).
+std::vector<PlatformMonitor> x11Monitors();
 void x11Present(PlatformWindow* window, const DibCopy& copy);
 void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
 // Reads X events into the queue, waiting up to timeoutMs (negative: no

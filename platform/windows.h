@@ -50,6 +50,7 @@ typedef void* HGDIOBJ;
 typedef struct HMENU__* HMENU;
 typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
+typedef struct HMONITOR__* HMONITOR;
 
 typedef INT_PTR (*FARPROC)();
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -85,6 +86,18 @@ struct MSG {
     POINT pt;
 };
 typedef MSG* LPMSG;
+
+// A display monitor: its rectangle in screen coordinates (the primary
+// monitor's top-left corner is 0, 0; others may lie at negative positions).
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+typedef MONITORINFO* LPMONITORINFO;
+typedef BOOL (*MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
+#define MONITORINFOF_PRIMARY 0x00000001
 
 struct WNDCLASSA {
     UINT style;
@@ -178,6 +191,7 @@ struct BITMAPINFO {
 #define WS_CLIPSIBLINGS 0x04000000L
 #define WS_CLIPCHILDREN 0x02000000L
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_TOOLWINDOW 0x00000080L
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 
@@ -271,6 +285,10 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Calls proc for each monitor (intersected with clip when given), primary
+// first, until it returns FALSE. Handles stay valid until the next call.
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 
 // GDI.
 HGDIOBJ GetStockObject(int object);

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <sys/shm.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -298,6 +300,97 @@ void translateEvent(XEvent* event) {
     }
 }
 
+// The screen position of the primary monitor's top-left corner: screen
+// coordinates of the Windows calls count from there, as on Windows.
+int originX, originY;
+
+void addMonitor(std::vector<PlatformMonitor>* list, int x, int y, int width, int height,
+                bool primary) {
+    if (width <= 0 || height <= 0) return;
+    RECT rect = {x, y, x + width, y + height};
+    // Outputs that mirror one another show one picture: one monitor.
+    for (PlatformMonitor& known : *list) {
+        if (known.rect.left == rect.left && known.rect.top == rect.top &&
+            known.rect.right == rect.right && known.rect.bottom == rect.bottom) {
+            known.primary = known.primary || primary;
+            return;
+        }
+    }
+    list->push_back(PlatformMonitor{rect, primary});
+}
+
+// RandR 1.5 monitors: what desktops treat as monitors, including any that
+// were defined by hand on part of an output.
+void randrMonitors(std::vector<PlatformMonitor>* list) {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(x11.display, x11.root, True, &count);
+    if (!monitors) return;
+    for (int i = 0; i < count; ++i)
+        addMonitor(list, monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height,
+                   monitors[i].primary != 0);
+    XRRFreeMonitors(monitors);
+}
+
+// The CRTCs of the connected outputs, for servers before RandR 1.5.
+void randrCrtcs(std::vector<PlatformMonitor>* list) {
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x11.display, x11.root);
+    if (!resources) return;
+    RROutput primary = XRRGetOutputPrimary(x11.display, x11.root);
+    for (int i = 0; i < resources->noutput; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(x11.display, resources, resources->outputs[i]);
+        if (output && output->connection == RR_Connected && output->crtc) {
+            XRRCrtcInfo* crtc = XRRGetCrtcInfo(x11.display, resources, output->crtc);
+            if (crtc)
+                addMonitor(list, crtc->x, crtc->y, int(crtc->width), int(crtc->height),
+                           resources->outputs[i] == primary);
+            if (crtc) XRRFreeCrtcInfo(crtc);
+        }
+        if (output) XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+}
+
+// Xinerama heads; the first is the primary.
+void xineramaHeads(std::vector<PlatformMonitor>* list) {
+    int eventBase, errorBase;
+    if (!XineramaQueryExtension(x11.display, &eventBase, &errorBase) || !XineramaIsActive(x11.display))
+        return;
+    int count = 0;
+    XineramaScreenInfo* heads = XineramaQueryScreens(x11.display, &count);
+    if (!heads) return;
+    for (int i = 0; i < count; ++i)
+        addMonitor(list, heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height, i == 0);
+    XFree(heads);
+}
+
+// The monitors in X screen coordinates, primary first.
+std::vector<PlatformMonitor> screenMonitors() {
+    std::vector<PlatformMonitor> list;
+    int eventBase, errorBase, major = 0, minor = 0;
+    if (XRRQueryExtension(x11.display, &eventBase, &errorBase) &&
+        XRRQueryVersion(x11.display, &major, &minor)) {
+        if (major > 1 || (major == 1 && minor >= 5)) randrMonitors(&list);
+        if (list.empty()) randrCrtcs(&list);
+    }
+    // A server made of several X screens joined by Xinerama describes only
+    // its first screen through RandR: the heads are the monitors then.
+    std::vector<PlatformMonitor> heads;
+    xineramaHeads(&heads);
+    if (heads.size() > list.size()) list = heads;
+    if (list.empty())
+        addMonitor(&list, 0, 0, DisplayWidth(x11.display, x11.screen),
+                   DisplayHeight(x11.display, x11.screen), true);
+    // Primary first (the first listed when none is marked), the others in
+    // the server's order.
+    auto primary = std::find_if(list.begin(), list.end(),
+                                [](const PlatformMonitor& m) { return m.primary; });
+    if (primary == list.end()) primary = list.begin();
+    primary->primary = true;
+    std::rotate(list.begin(), primary, primary + 1);
+    for (size_t i = 1; i < list.size(); ++i) list[i].primary = false;
+    return list;
+}
+
 unsigned long pixelFor(Visual* visual, int red, int green, int blue) {
     if (visual->c_class != TrueColor) return (red | green | blue) ? WhitePixel(x11.display, x11.screen)
                                                                  : BlackPixel(x11.display, x11.screen);
@@ -333,6 +426,9 @@ bool x11Open() {
     XColor black = {};
     x11.blankCursor = XCreatePixmapCursor(x11.display, nothing, nothing, &black, &black, 0, 0);
     XFreePixmap(x11.display, nothing);
+    std::vector<PlatformMonitor> monitors = screenMonitors();
+    originX = monitors[0].rect.left;
+    originY = monitors[0].rect.top;
     return true;
 }
 
@@ -356,9 +452,16 @@ bool x11CreateWindow(PlatformWindow* window) {
     attributes.cursor = x11.cursorHidden ? x11.blankCursor : None;
     unsigned width = unsigned(window->width > 0 ? window->width : 1);
     unsigned height = unsigned(window->height > 0 ? window->height : 1);
+    // Top-level positions are screen coordinates, counted from the primary
+    // monitor's corner.
+    int x = window->x, y = window->y;
+    if (parent == x11.root) {
+        x += originX;
+        y += originY;
+    }
     lastError = 0;
     window->xWindow = XCreateWindow(
-        x11.display, parent, window->x, window->y, width, height, 0, CopyFromParent, InputOutput,
+        x11.display, parent, x, y, width, height, 0, CopyFromParent, InputOutput,
         CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
     XSync(x11.display, False);
     if (!window->xWindow || lastError) {
@@ -416,8 +519,8 @@ bool x11ForeignRect(HWND handle, RECT* rect) {
     Window child;
     XTranslateCoordinates(x11.display, window, x11.root, 0, 0, &rootX, &rootY, &child);
     if (lastError) return false;
-    rect->left = rootX - attributes.border_width;
-    rect->top = rootY - attributes.border_width;
+    rect->left = rootX - attributes.border_width - originX;
+    rect->top = rootY - attributes.border_width - originY;
     rect->right = rect->left + attributes.width + 2 * attributes.border_width;
     rect->bottom = rect->top + attributes.height + 2 * attributes.border_width;
     return true;
@@ -517,13 +620,13 @@ bool x11GetCursor(POINT* point) {
     unsigned mask;
     bool ok = XQueryPointer(x11.display, x11.root, &rootReturn, &child, &rootX, &rootY, &x, &y,
                             &mask);
-    point->x = rootX;
-    point->y = rootY;
+    point->x = rootX - originX;
+    point->y = rootY - originY;
     return ok;
 }
 
 bool x11SetCursor(int x, int y) {
-    XWarpPointer(x11.display, None, x11.root, 0, 0, 0, 0, x, y);
+    XWarpPointer(x11.display, None, x11.root, 0, 0, 0, 0, x + originX, y + originY);
     XFlush(x11.display);
     return true;
 }
@@ -541,36 +644,21 @@ void x11SetCursorVisible(bool visible) {
 }
 
 void x11ScreenSize(int* width, int* height) {
-    *width = DisplayWidth(x11.display, x11.screen);
-    *height = DisplayHeight(x11.display, x11.screen);
-    int eventBase, errorBase;
-    if (!XRRQueryExtension(x11.display, &eventBase, &errorBase)) return;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x11.display, x11.root);
-    if (!resources) return;
-    RROutput primary = XRRGetOutputPrimary(x11.display, x11.root);
-    // The primary output, or else the first one that shows something.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < resources->noutput; ++i) {
-            if (pass == 0 && resources->outputs[i] != primary) continue;
-            XRROutputInfo* output = XRRGetOutputInfo(x11.display, resources, resources->outputs[i]);
-            bool done = false;
-            if (output && output->crtc) {
-                XRRCrtcInfo* crtc = XRRGetCrtcInfo(x11.display, resources, output->crtc);
-                if (crtc && crtc->width > 0 && crtc->height > 0) {
-                    *width = int(crtc->width);
-                    *height = int(crtc->height);
-                    done = true;
-                }
-                if (crtc) XRRFreeCrtcInfo(crtc);
-            }
-            if (output) XRRFreeOutputInfo(output);
-            if (done) {
-                XRRFreeScreenResources(resources);
-                return;
-            }
-        }
+    // The primary monitor's size, as on Windows.
+    std::vector<PlatformMonitor> monitors = screenMonitors();
+    *width = monitors[0].rect.right - monitors[0].rect.left;
+    *height = monitors[0].rect.bottom - monitors[0].rect.top;
+}
+
+std::vector<PlatformMonitor> x11Monitors() {
+    std::vector<PlatformMonitor> monitors = screenMonitors();
+    for (PlatformMonitor& monitor : monitors) {
+        monitor.rect.left -= originX;
+        monitor.rect.right -= originX;
+        monitor.rect.top -= originY;
+        monitor.rect.bottom -= originY;
     }
-    XRRFreeScreenResources(resources);
+    return monitors;
 }
 
 void x11Present(PlatformWindow* window, const DibCopy& copy) {

@@ -19,12 +19,14 @@ want_clang_runtime=0
 for g in "${groups[@]}"; do
   case "$g" in
     build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev file) ;;
-    x11) want+=(libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev
+    x11) want+=(libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
-                 x11-apps imagemagick xscreensaver xsecurelock)
+                 x11-apps imagemagick xscreensaver xsecurelock
+                 xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
           want_clang_runtime=1 ;;
-    windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386)
+    windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
+             zip unzip)
              need_i386=1 ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac

@@ -1,7 +1,8 @@
 // Checks the built mazesaver.scr: a 32-bit GUI program for Intel 80386 that
-// imports only system DLLs, and whose only resource is the icon group 101 in
+// imports only system DLLs, and whose resources are the icon group 101 in
 // Japanese (1041) holding one 32 x 32, 16-colour image, the one in
-// resources/mazesaver.ico.
+// resources/mazesaver.ico, and the application manifest (type 24, identifier
+// 1) that declares the saver DPI-aware, which the system's loader accepts.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -152,11 +153,66 @@ protected:
     HMODULE module = nullptr;
 };
 
-TEST_F(SaverResources, OnlyIconsNoManifestNoVersion) {
+TEST_F(SaverResources, IconsAndManifestNoVersion) {
     std::vector<intptr_t> types;
     EnumResourceTypesA(module, collectType, LONG_PTR(&types));
     std::sort(types.begin(), types.end());
-    EXPECT_EQ((std::vector<intptr_t>{intptr_t(3) /* RT_ICON */, intptr_t(14) /* RT_GROUP_ICON */}), types);
+    EXPECT_EQ((std::vector<intptr_t>{intptr_t(3) /* RT_ICON */, intptr_t(14) /* RT_GROUP_ICON */,
+                                     intptr_t(24) /* RT_MANIFEST */}),
+              types);
+}
+
+TEST_F(SaverResources, ManifestOneInNeutralLanguageIsTheSourceFile) {
+    std::vector<intptr_t> names, languages;
+    EnumResourceNamesA(module, MAKEINTRESOURCEA(24), collectName, LONG_PTR(&names));
+    EXPECT_EQ(std::vector<intptr_t>{1}, names);
+    EnumResourceLanguagesA(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), collectLanguage,
+                           LONG_PTR(&languages));
+    EXPECT_EQ(std::vector<intptr_t>{0}, languages);
+    std::vector<uint8_t> manifest = resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), 0);
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_TRUE(readFile(MAZESAVER_MANIFEST) == manifest);
+    std::string text(manifest.begin(), manifest.end());
+    const char* wanted[] = {
+        ">true/pm</dpiAware>",
+        ">PerMonitorV2, PerMonitor</dpiAwareness>",
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+    };
+    for (const char* part : wanted) EXPECT_NE(std::string::npos, text.find(part)) << part;
+}
+
+// What the system's loader reads from the manifest when it makes the
+// program's activation context: a malformed manifest gives no context.
+std::wstring manifestSetting(HANDLE context, const wchar_t* ns, const wchar_t* name) {
+    typedef BOOL(WINAPI * QuerySettings)(DWORD, HANDLE, const wchar_t*, const wchar_t*,
+                                         wchar_t*, SIZE_T, SIZE_T*);
+    QuerySettings query = reinterpret_cast<QuerySettings>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
+    if (!query) return L"(no QueryActCtxSettingsW)";
+    wchar_t value[128] = L"";
+    SIZE_T written = 0;
+    if (!query(0, context, ns, name, value, 128, &written)) return L"(not set)";
+    return value;
+}
+
+TEST(SaverManifest, LoaderAcceptsItAndReadsTheDpiSettings) {
+    ACTCTXA request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = MAZESAVER_SCR;
+    request.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE context = CreateActCtxA(&request);
+    ASSERT_NE(INVALID_HANDLE_VALUE, context) << "error " << GetLastError();
+    EXPECT_EQ(L"true/pm", manifestSetting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+                                          L"dpiAware"));
+    EXPECT_EQ(L"PerMonitorV2, PerMonitor",
+              manifestSetting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                              L"dpiAwareness"));
+    ReleaseActCtx(context);
 }
 
 TEST_F(SaverResources, OneIconGroup101InJapaneseWithOneImage) {
