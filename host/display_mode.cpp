@@ -64,7 +64,9 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
         newMaze(client.right, client.bottom);
-        timerId = uint32_t(SetTimer(window, 0, 5, NULL));
+        // A test may ask for the timer to fail, as when the system has none
+        // left: nothing animates, and input still closes the saver.
+        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
         return 0;
     }
     case WM_SIZE:

@@ -46,7 +46,7 @@ int checkPasswordBeforeClose(HWND window);
 // 1 when a test asked for the named fault in the environment variable
 // MAZESAVER_FAULTS (names separated by commas or blanks), otherwise 0.
 // "image": the saver window's two images are not created, as when their
-// memory cannot be had.
+// memory cannot be had; "timer": the saver's timer is not set.
 int saverFault(const char* name);
 
 // Every message box the saver shows goes through here: text and caption are

@@ -205,7 +205,9 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             trailImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
         }
         startMaze(&frameImage);
-        timerId = uint32_t(SetTimer(window, 0, 5, NULL));
+        // A test may ask for the timer to fail, as when the system has none
+        // left: nothing animates, and input still closes the saver.
+        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
         if (!previewMode()) {
             GetCursorPos(&savedCursorPos);
             ShowCursor(FALSE);

@@ -1,7 +1,7 @@
 // The backend-independent part of the windowing layer: window classes and
 // windows, the thread's message queue, timers, device contexts, painting
-// requests, the cursor counter and message boxes. Native work is handed to
-// the X11 or the headless backend.
+// requests, the cursor counter and message boxes. Native work goes through
+// the backend's table (platform/backend.h); the "no display" backend is here.
 #include <strings.h>
 #include <time.h>
 
@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless.h"
 #include "platform/internal.h"
 
 PlatformState platform;
@@ -124,37 +123,52 @@ bool takeMessage(MSG* message) {
 
 bool platformTakeMessage(MSG* message) { return takeMessage(message); }
 
-uint64_t platformClock() {
-    if (platform.backend == backendHeadless) return headlessClock();
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+bool platformNextTimer(uint64_t* due) {
+    PlatformTimer* timer = earliestTimer();
+    if (timer) *due = timer->due;
+    return timer != nullptr;
 }
 
-PlatformBackend platformBackend() {
-    if (platform.backend == backendUnset) {
+int platformNextMessage(MSG* message, bool (*done)(void*), void* context) {
+    const PlatformBackend& backend = platformBackend();
+    for (;;) {
+        // What has arrived comes before a timer that is due, so that input
+        // is seen even when every tick takes longer than the interval.
+        backend.readEvents();
+        if (done && done(context)) return 0;
+        if (takeMessage(message)) return 1;
+        int wait = -1;
+        uint64_t due;
+        if (platformNextTimer(&due)) {
+            uint64_t now = platformClock();
+            wait = due > now ? int(std::min<uint64_t>(due - now, 1000)) : 0;
+        }
+        if (!backend.wait(wait)) return -1;
+    }
+}
+
+uint64_t platformClock() { return platformBackend().clock(); }
+
+const PlatformBackend& platformBackend() {
+    if (!platform.backend) {
         const char* chosen = getenv("MAZESAVER_BACKEND");
         if (chosen && strcmp(chosen, "headless") == 0)
-            platform.backend = backendHeadless;
-        else if (x11Open())
-            platform.backend = backendX11;
+            platform.backend = &headlessBackend;
+        else if (x11Backend.open())
+            platform.backend = &x11Backend;
         else
-            platform.backend = backendNone;
+            platform.backend = &noDisplayBackend;
     }
-    return platform.backend;
+    return *platform.backend;
 }
 
-bool platformFault(const char* name) {
-    const char* list = getenv("MAZESAVER_FAULTS");
-    if (!list) return false;
-    size_t length = strlen(name);
-    for (const char* p = list; *p;) {
-        size_t word = strcspn(p, ", \t");
-        if (word == length && strncmp(p, name, length) == 0) return true;
-        p += word;
-        p += strspn(p, ", \t");
-    }
-    return false;
+void platformUse(const PlatformBackend& backend) {
+    platformResetState();
+    platform.backend = &backend;
+}
+
+void platformNote(const std::string& line) {
+    if (platform.backend && platform.backend->note) platform.backend->note(line);
 }
 
 void platformResetState() {
@@ -199,7 +213,7 @@ void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void platformWindowGone(PlatformWindow* window) {
-    window->xGone = true;
+    window->nativeGone = true;
     DestroyWindow(window->handle);
 }
 
@@ -219,8 +233,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int y, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
     const RegisteredClass* windowClass = findClass(className);
     if (!windowClass) return nullptr;
-    PlatformBackend backend = platformBackend();
-    if (backend == backendNone) return nullptr;
+    const PlatformBackend& backend = platformBackend();
     if (style & WS_CHILD) {
         if (!parent) return nullptr;
         RECT parentRect;
@@ -240,15 +253,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->height = std::max(height, 0);
     window->parent = parent;
     window->alive = true;
-    if (backend == backendHeadless) {
-        window->shown.assign(size_t(window->width) * size_t(window->height) * 3u, 0);
-    } else if (!x11CreateWindow(window)) {
+    if (!backend.createWindow(window)) {
         delete window;
         return nullptr;
     }
     platform.windows.push_back(window);
     platformSetLiveWindows(countLiveWindows());
-    if (backend == backendHeadless && (style & WS_VISIBLE)) window->needsErase = true;
     if (window->proc(window->handle, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window->handle);
         return nullptr;
@@ -282,13 +292,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
 BOOL DestroyWindow(HWND window) {
     PlatformWindow* record = findLiveWindow(window);
     if (!record) return FALSE;
-    headlessNote("DestroyWindow");
+    platformNote("DestroyWindow");
     record->proc(window, WM_DESTROY, 0, 0);
     // Child windows go with their parent.
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* child = platform.windows[i];
         if (child->alive && (child->style & WS_CHILD) && child->parent == window) {
-            child->xGone = child->xGone || record->xGone;
+            child->nativeGone = child->nativeGone || record->nativeGone;
             DestroyWindow(child->handle);
         }
     }
@@ -300,9 +310,7 @@ BOOL DestroyWindow(HWND window) {
                                              return timer.window == window;
                                          }),
                           platform.timers.end());
-    if (platform.backend == backendX11) x11DestroyWindow(record);
-    record->shown.clear();
-    record->shown.shrink_to_fit();
+    platformBackend().destroyWindow(record);
     return TRUE;
 }
 
@@ -310,45 +318,15 @@ BOOL IsWindow(HWND window) { return findLiveWindow(window) ? TRUE : FALSE; }
 
 BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
     if (!message) return -1;
-    if (platform.backend == backendX11) x11SettleClaim();
-    for (;;) {
-        if (platform.backend == backendX11) x11WaitEvents(0);
-        if (takeMessage(message)) return message->message == WM_QUIT ? FALSE : TRUE;
-        PlatformTimer* timer = earliestTimer();
-        switch (platform.backend) {
-        case backendX11: {
-            int wait = -1;
-            if (timer) {
-                uint64_t now = platformClock();
-                wait = timer->due > now ? int(std::min<uint64_t>(timer->due - now, 1000)) : 0;
-            }
-            x11WaitEvents(wait);
-            break;
-        }
-        case backendHeadless:
-            if (headlessIdle()) break;
-            if (timer) {
-                headlessAdvanceTo(timer->due);
-                break;
-            }
+    if (platformNextMessage(message, nullptr, nullptr) < 0) {
+        // No timer, no window, no input: the loop would wait for ever.
+        if (&platformBackend() == &headlessBackend)
             fputs("mazesaver: message loop has nothing to wait for\n", stderr);
-            *message = MSG();
-            message->message = WM_QUIT;
-            return FALSE;
-        default:
-            if (timer) {
-                uint64_t now = platformClock();
-                if (timer->due > now) {
-                    struct timespec pause = {0, long(timer->due - now) * 1000000L};
-                    nanosleep(&pause, nullptr);
-                }
-                break;
-            }
-            *message = MSG();
-            message->message = WM_QUIT;
-            return FALSE;
-        }
+        *message = MSG();
+        message->message = WM_QUIT;
+        return FALSE;
     }
+    return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG* message) { return message ? TRUE : FALSE; }
@@ -378,7 +356,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) {
-    headlessNote("PostQuitMessage " + std::to_string(exitCode));
+    platformNote("PostQuitMessage " + std::to_string(exitCode));
     platform.quitPosted = true;
     platform.quitCode = exitCode;
 }
@@ -391,26 +369,10 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
         return window->handle;
     }
     if (!className || windowName) return nullptr;
-    switch (platformBackend()) {
-    case backendHeadless:
-        return headlessFindForeign(className);
-    case backendX11:
-        return x11FindTopLevel(className);
-    default:
-        return nullptr;
-    }
+    return platformBackend().findTopLevel(className);
 }
 
-HWND GetForegroundWindow() {
-    switch (platformBackend()) {
-    case backendHeadless:
-        return headlessForeground();
-    case backendX11:
-        return x11Foreground();
-    default:
-        return nullptr;
-    }
-}
+HWND GetForegroundWindow() { return platformBackend().foreground(); }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
     if (!rect) return FALSE;
@@ -422,14 +384,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect) {
         return TRUE;
     }
     if (!window) return FALSE;
-    switch (platformBackend()) {
-    case backendHeadless:
-        return headlessForeignRect(window, rect) ? TRUE : FALSE;
-    case backendX11:
-        return x11ForeignRect(window, rect) ? TRUE : FALSE;
-    default:
-        return FALSE;
-    }
+    return platformBackend().foreignRect(window, rect) ? TRUE : FALSE;
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
@@ -457,10 +412,6 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR) {
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
     if (window && !findLiveWindow(window)) return 0;
     if (callback) return 0;  // callbacks are not used by the saver
-    if (platformFault("timer")) {
-        headlessNote("SetTimer failed");
-        return 0;
-    }
     UINT_PTR key = id;
     if (!window || key == 0) {
         // A timer without identifier gets a fresh one, as the system does.
@@ -468,7 +419,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
         for (const PlatformTimer& timer : platform.timers)
             if (timer.window == window && timer.id >= key) key = timer.id + 1;
     }
-    headlessNote("SetTimer " + std::to_string(elapse));
+    platformNote("SetTimer " + std::to_string(elapse));
     uint64_t due = platformClock() + elapse;
     for (PlatformTimer& timer : platform.timers) {
         if (timer.window == window && timer.id == key) {
@@ -484,7 +435,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
 BOOL KillTimer(HWND window, UINT_PTR id) {
     for (size_t i = 0; i < platform.timers.size(); ++i) {
         if (platform.timers[i].window == window && platform.timers[i].id == id) {
-            headlessNote("KillTimer");
+            platformNote("KillTimer");
             platform.timers.erase(platform.timers.begin() + long(i));
             return TRUE;
         }
@@ -494,45 +445,14 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 
 BOOL GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
-    switch (platformBackend()) {
-    case backendHeadless:
-        headlessGetCursor(point);
-        return TRUE;
-    case backendX11:
-        return x11GetCursor(point) ? TRUE : FALSE;
-    default:
-        point->x = 0;
-        point->y = 0;
-        return FALSE;
-    }
+    return platformBackend().getCursor(point) ? TRUE : FALSE;
 }
 
-BOOL SetCursorPos(int x, int y) {
-    switch (platformBackend()) {
-    case backendHeadless:
-        headlessSetCursor(x, y);
-        return TRUE;
-    case backendX11:
-        return x11SetCursor(x, y) ? TRUE : FALSE;
-    default:
-        return FALSE;
-    }
-}
+BOOL SetCursorPos(int x, int y) { return platformBackend().setCursor(x, y) ? TRUE : FALSE; }
 
 int ShowCursor(BOOL show) {
-    bool wasVisible = platform.cursorCount >= 0;
     platform.cursorCount += show ? 1 : -1;
-    bool visible = platform.cursorCount >= 0;
-    switch (platformBackend()) {
-    case backendHeadless:
-        headlessCursorShown(platform.cursorCount);
-        break;
-    case backendX11:
-        if (visible != wasVisible) x11SetCursorVisible(visible);
-        break;
-    default:
-        break;
-    }
+    platformBackend().cursorCounter(platform.cursorCount);
     return platform.cursorCount;
 }
 
@@ -565,40 +485,21 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     clipped.right = std::min<LONG>(rect->right, window->width);
     clipped.bottom = std::min<LONG>(rect->bottom, window->height);
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return 1;
-    if (platform.backend == backendHeadless)
-        headlessFill(window, clipped, colour->red, colour->green, colour->blue);
-    else if (platform.backend == backendX11)
-        x11Fill(window, clipped, colour->red, colour->green, colour->blue);
+    platformBackend().fill(window, clipped, colour->red, colour->green, colour->blue);
     return 1;
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     if (!text) text = "";
     if (!caption) caption = "Error";
-    switch (platformBackend()) {
-    case backendHeadless:
-        return headlessMessageBox(text, caption, type);
-    case backendX11:
-        x11SettleClaim();
-        return x11MessageBox(cp932ToUtf8(text), cp932ToUtf8(caption), type);
-    default:
-        fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());
-        return IDOK;
-    }
+    return platformBackend().messageBox(text, caption, type);
 }
 
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data) {
     if (!proc || (dc && !liveContext(dc))) return FALSE;
-    switch (platformBackend()) {
-    case backendHeadless:
-        platform.monitors = headlessMonitors();
-        break;
-    case backendX11:
-        platform.monitors = x11Monitors();
-        break;
-    default:
-        return FALSE;
-    }
+    platform.monitors.clear();
+    platformBackend().monitors(&platform.monitors);
+    if (platform.monitors.empty()) return FALSE;
     // The list is copied: the callback may enumerate again.
     std::vector<PlatformMonitor> monitors = platform.monitors;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -636,16 +537,7 @@ HGDIOBJ GetStockObject(int object) {
 int GetDeviceCaps(HDC dc, int index) {
     if (!liveContext(dc)) return 0;
     int width = 0, height = 0;
-    switch (platform.backend) {
-    case backendHeadless:
-        headlessScreenSize(&width, &height);
-        break;
-    case backendX11:
-        x11ScreenSize(&width, &height);
-        break;
-    default:
-        break;
-    }
+    platformBackend().screenSize(&width, &height);
     if (index == HORZRES) return width;
     if (index == VERTRES) return height;
     return 0;
@@ -676,10 +568,7 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     if (!planDibCopy(window, xDest, yDest, int(width), int(height), xSrc, ySrc, startScan,
                      scanLines, static_cast<const uint8_t*>(bits), header, &copy))
         return int(scanLines);
-    if (platform.backend == backendHeadless)
-        headlessPresent(window, copy);
-    else if (platform.backend == backendX11)
-        x11Present(window, copy);
+    platformBackend().present(window, copy);
     return int(scanLines);
 }
 
@@ -723,3 +612,68 @@ bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, 
 int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }
 
 void InitCommonControls() {}
+
+// ---- the backend for no display at all: no windows, no input; a message
+// loop only waits for its timers.
+
+uint64_t platformMonotonicClock() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+namespace {
+
+bool noWindow(PlatformWindow*) { return false; }
+bool noAttach(PlatformWindow*, HWND) { return false; }
+void noEvents() {}
+
+bool sleepFor(int timeoutMs) {
+    if (timeoutMs < 0) return false;
+    struct timespec pause = {timeoutMs / 1000, long(timeoutMs % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+    return true;
+}
+
+bool noCursor(POINT* point) {
+    point->x = 0;
+    point->y = 0;
+    return false;
+}
+
+void noScreen(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+}
+
+// Without a display a message goes to the error output.
+int messageToStandardError(const char* text, const char* caption, UINT) {
+    fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());
+    return IDOK;
+}
+
+}  // namespace
+
+const PlatformBackend noDisplayBackend = {
+    "none",
+    [] { return true; },
+    platformMonotonicClock,
+    noWindow,
+    noAttach,
+    [](PlatformWindow*) {},
+    noEvents,
+    sleepFor,
+    [](PlatformWindow*, const DibCopy&) {},
+    [](PlatformWindow*, const RECT&, int, int, int) {},
+    noCursor,
+    [](int, int) { return false; },
+    [](int) {},
+    noScreen,
+    [](std::vector<PlatformMonitor>*) {},
+    messageToStandardError,
+    [](const char*) -> HWND { return nullptr; },
+    []() -> HWND { return nullptr; },
+    [](HWND, RECT*) { return false; },
+    []() -> HWND { return nullptr; },
+    nullptr,
+};

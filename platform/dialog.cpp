@@ -167,28 +167,19 @@ int x11MessageBox(const std::string& text, const std::string& caption, UINT) {
     openDialog = &dialog;
 
     // The modal loop: the box's own events, and every other message of the
-    // thread dispatched as usual. A quit message ends the box and is put
-    // back for the program's own loop.
-    while (!dialog.done) {
+    // thread dispatched as usual, through the same wait as GetMessageA. A
+    // quit message ends the box and is put back for the program's own loop.
+    for (;;) {
         MSG message;
-        x11WaitEvents(0);
-        if (dialog.done) break;
-        if (platformTakeMessage(&message)) {
-            if (message.message == WM_QUIT) {
-                PostQuitMessage(int(message.wParam));
-                break;
-            }
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            continue;
+        int got = platformNextMessage(
+            &message, [](void* box) { return static_cast<MessageDialog*>(box)->done; }, &dialog);
+        if (got <= 0) break;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            break;
         }
-        int wait = -1;
-        uint64_t now = platformClock();
-        for (const PlatformTimer& timer : platform.timers) {
-            int until = timer.due > now ? int(std::min<uint64_t>(timer.due - now, 1000)) : 0;
-            if (wait < 0 || until < wait) wait = until;
-        }
-        x11WaitEvents(wait);
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
     openDialog = nullptr;
     XftColorFree(x11.display, visual, colormap, &dialog.ink);

@@ -12,8 +12,8 @@ AttachResult AttachToForeignWindow(LPCSTR className, HWND foreign, HWND* window)
     for (const RegisteredClass& entry : platform.classes)
         if (className && strcasecmp(entry.name.c_str(), className) == 0) windowClass = &entry;
     if (!windowClass) return attachNoWindow;
-    PlatformBackend backend = platformBackend();
-    if (backend != backendX11 && backend != backendHeadless) return attachNoDisplay;
+    const PlatformBackend& backend = platformBackend();
+    if (&backend == &noDisplayBackend) return attachNoDisplay;
     if (!foreign || findLiveWindow(foreign)) return attachNoWindow;
 
     PlatformWindow* record = new PlatformWindow();
@@ -25,19 +25,7 @@ AttachResult AttachToForeignWindow(LPCSTR className, HWND foreign, HWND* window)
     record->parent = foreign;
     record->alive = true;
     record->attached = true;
-    bool ready = false;
-    if (backend == backendX11) {
-        ready = x11AttachWindow(record, foreign);
-    } else {
-        RECT rect;
-        ready = headlessForeignRect(foreign, &rect);
-        if (ready) {
-            record->width = rect.right - rect.left;
-            record->height = rect.bottom - rect.top;
-            record->shown.assign(size_t(record->width) * size_t(record->height) * 3u, 0);
-        }
-    }
-    if (!ready) {
+    if (!backend.attachWindow(record, foreign)) {
         delete record;
         return attachNoWindow;
     }
@@ -54,17 +42,12 @@ AttachResult AttachToForeignWindow(LPCSTR className, HWND foreign, HWND* window)
     return attachOk;
 }
 
-HWND GetRootWindowHandle() {
-    if (platformBackend() != backendX11) return nullptr;
-    return x11RootHandle();
-}
+HWND GetRootWindowHandle() { return platformBackend().rootWindow(); }
 
 void platformForeignResized(PlatformWindow* window, int width, int height) {
     if (width == window->width && height == window->height) return;
     window->width = width;
     window->height = height;
-    if (platform.backend == backendHeadless)
-        window->shown.assign(size_t(width) * size_t(height) * 3u, 0);
     queueMessage(window->handle, WM_SIZE, 0,
                  LPARAM(uint32_t(width & 0xFFFF) | (uint32_t(height & 0xFFFF) << 16)));
 }

@@ -17,6 +17,15 @@ struct ForeignWindow {
     bool hasClass;
 };
 
+// What a window shows now, top-down, 3 bytes per pixel red, green, blue.
+struct HeadlessWindow {
+    std::vector<uint8_t> shown;
+};
+
+std::vector<uint8_t>& shownOf(PlatformWindow* window) {
+    return static_cast<HeadlessWindow*>(window->native)->shown;
+}
+
 struct HeadlessState {
     uint64_t clock;
     int screenWidth, screenHeight;
@@ -53,34 +62,22 @@ bool dispatchTaken(const MSG& message) {
 }  // namespace
 
 void headlessStart() {
-    platformResetState();
-    platform.backend = backendHeadless;
+    platformUse(headlessBackend);
     state = HeadlessState();
     state.screenWidth = 800;
     state.screenHeight = 600;
 }
 
 uint64_t headlessTime() { return state.clock; }
-uint64_t headlessClock() { return state.clock; }
-
-void headlessAdvanceTo(uint64_t time) {
-    if (time > state.clock) state.clock = time;
-}
-
-bool headlessIdle() {
-    if (!state.idleHook) return false;
-    size_t before = platform.queue.size();
-    bool quit = platform.quitPosted;
-    state.idleHook(state.idleContext);
-    return platform.queue.size() != before || platform.quitPosted != quit;
-}
 
 void headlessSetScreenSize(int width, int height) {
     state.screenWidth = width;
     state.screenHeight = height;
 }
 
-void headlessScreenSize(int* width, int* height) {
+namespace {
+
+void screenSize(int* width, int* height) {
     *width = state.screenWidth;
     *height = state.screenHeight;
     for (const HeadlessMonitor& monitor : state.monitors) {
@@ -91,25 +88,24 @@ void headlessScreenSize(int* width, int* height) {
     }
 }
 
-void headlessSetMonitors(const std::vector<HeadlessMonitor>& monitors) {
-    state.monitors = monitors;
-}
-
-std::vector<PlatformMonitor> headlessMonitors() {
-    std::vector<PlatformMonitor> list;
+void monitors(std::vector<PlatformMonitor>* list) {
     if (state.monitors.empty()) {
-        list.push_back(PlatformMonitor{RECT{0, 0, state.screenWidth, state.screenHeight}, true});
-        return list;
+        list->push_back(PlatformMonitor{RECT{0, 0, state.screenWidth, state.screenHeight}, true});
+        return;
     }
     for (int pass = 0; pass < 2; ++pass)
         for (const HeadlessMonitor& monitor : state.monitors)
             if (monitor.primary == (pass == 0))
-                list.push_back(PlatformMonitor{monitor.rect, monitor.primary});
-    return list;
+                list->push_back(PlatformMonitor{monitor.rect, monitor.primary});
+}
+
+}  // namespace
+
+void headlessSetMonitors(const std::vector<HeadlessMonitor>& monitors) {
+    state.monitors = monitors;
 }
 
 void headlessSetForegroundWindow(HWND window) { state.foreground = window; }
-HWND headlessForeground() { return state.foreground; }
 
 void headlessAddForeignWindow(HWND handle, RECT windowRect, const char* className) {
     ForeignWindow window;
@@ -143,12 +139,18 @@ void headlessResizeForeignWindow(HWND handle, int width, int height) {
     }
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && window->attached && window->parent == handle)
+        if (window->alive && window->attached && window->parent == handle) {
+            bool changed = window->width != width || window->height != height;
             platformForeignResized(window, width, height);
+            if (changed && window->native)
+                shownOf(window).assign(size_t(width) * size_t(height) * 3u, 0);
+        }
     }
 }
 
-bool headlessForeignRect(HWND window, RECT* rect) {
+namespace {
+
+bool foreignRect(HWND window, RECT* rect) {
     for (const ForeignWindow& foreign : state.foreign) {
         if (foreign.handle == window) {
             *rect = foreign.rect;
@@ -158,12 +160,14 @@ bool headlessForeignRect(HWND window, RECT* rect) {
     return false;
 }
 
-HWND headlessFindForeign(const char* className) {
+HWND findForeign(const char* className) {
     for (const ForeignWindow& foreign : state.foreign)
         if (foreign.hasClass && strcasecmp(foreign.className.c_str(), className) == 0)
             return foreign.handle;
     return nullptr;
 }
+
+}  // namespace
 
 void headlessInput(UINT message, WPARAM wParam, LPARAM lParam) {
     PlatformWindow* target = inputTargetWindow();
@@ -248,7 +252,9 @@ void headlessSetIdleHook(void (*hook)(void*), void* context) {
     state.idleContext = context;
 }
 
-int headlessMessageBox(const char* text, const char* caption, UINT type) {
+namespace {
+
+int messageBox(const char* text, const char* caption, UINT type) {
     HeadlessMessageBox box;
     box.text = text;
     box.caption = caption;
@@ -259,6 +265,8 @@ int headlessMessageBox(const char* text, const char* caption, UINT type) {
     return IDOK;
 }
 
+}  // namespace
+
 const std::vector<HeadlessMessageBox>& headlessMessageBoxes() { return state.boxes; }
 
 void headlessSetMessageBoxHook(void (*hook)(void*), void* context) {
@@ -266,32 +274,41 @@ void headlessSetMessageBoxHook(void (*hook)(void*), void* context) {
     state.boxContext = context;
 }
 
-void headlessGetCursor(POINT* point) {
+namespace {
+
+bool getCursor(POINT* point) {
     *point = state.cursor;
     state.cursorCalls.push_back(HeadlessCursorCall{cursorGet, point->x, point->y, 0});
     headlessNote("GetCursorPos");
+    return true;
 }
 
-void headlessSetCursor(int x, int y) {
+bool setCursor(int x, int y) {
     state.cursor.x = x;
     state.cursor.y = y;
     state.cursorCalls.push_back(HeadlessCursorCall{cursorSet, x, y, 0});
     headlessNote("SetCursorPos " + std::to_string(x) + " " + std::to_string(y));
+    return true;
 }
 
-void headlessCursorShown(int count) {
+void cursorCounter(int count) {
     state.cursorCalls.push_back(HeadlessCursorCall{cursorShow, 0, 0, count});
     headlessNote("ShowCursor " + std::to_string(count));
 }
 
+}  // namespace
+
 const std::vector<HeadlessCursorCall>& headlessCursorCalls() { return state.cursorCalls; }
 bool headlessCursorVisible() { return platform.cursorCount >= 0; }
 
-void headlessPresent(PlatformWindow* window, const DibCopy& copy) {
+namespace {
+
+void present(PlatformWindow* window, const DibCopy& copy) {
+    std::vector<uint8_t>& shown = shownOf(window);
     for (int j = 0; j < copy.height; ++j) {
         const uint8_t* source = copy.first + copy.rowStep * j;
         uint8_t* target =
-            window->shown.data() + (size_t(copy.destY + j) * size_t(window->width) + size_t(copy.destX)) * 3u;
+            shown.data() + (size_t(copy.destY + j) * size_t(window->width) + size_t(copy.destX)) * 3u;
         for (int i = 0; i < copy.width; ++i) {
             target[3 * i] = source[3 * i + 2];
             target[3 * i + 1] = source[3 * i + 1];
@@ -307,9 +324,10 @@ void headlessPresent(PlatformWindow* window, const DibCopy& copy) {
     state.presents.push_back({window->handle, 1});
 }
 
-void headlessFill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
+void fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
+    std::vector<uint8_t>& shown = shownOf(window);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
-        uint8_t* row = window->shown.data() + size_t(y) * size_t(window->width) * 3u;
+        uint8_t* row = shown.data() + size_t(y) * size_t(window->width) * 3u;
         for (LONG x = rect.left; x < rect.right; ++x) {
             row[3 * x] = uint8_t(red);
             row[3 * x + 1] = uint8_t(green);
@@ -318,15 +336,59 @@ void headlessFill(PlatformWindow* window, const RECT& rect, int red, int green, 
     }
 }
 
+void makeShown(PlatformWindow* window) {
+    HeadlessWindow* native = new HeadlessWindow();
+    native->shown.assign(size_t(window->width) * size_t(window->height) * 3u, 0);
+    window->native = native;
+}
+
+bool createWindow(PlatformWindow* window) {
+    makeShown(window);
+    // Nothing covers a new window here: it is painted at once.
+    if (window->style & WS_VISIBLE) window->needsErase = true;
+    return true;
+}
+
+bool attachWindow(PlatformWindow* window, HWND foreign) {
+    RECT rect;
+    if (!foreignRect(foreign, &rect)) return false;
+    window->width = rect.right - rect.left;
+    window->height = rect.bottom - rect.top;
+    makeShown(window);
+    return true;
+}
+
+void destroyWindow(PlatformWindow* window) {
+    delete static_cast<HeadlessWindow*>(window->native);
+    window->native = nullptr;
+}
+
+// The clock moves only when a loop would wait: to the next timer, after the
+// idle hook had its chance to feed the loop.
+bool wait(int timeoutMs) {
+    if (state.idleHook) {
+        size_t before = platform.queue.size();
+        bool quit = platform.quitPosted;
+        state.idleHook(state.idleContext);
+        if (platform.queue.size() != before || platform.quitPosted != quit) return true;
+    }
+    if (timeoutMs < 0) return false;
+    state.clock += uint64_t(timeoutMs);
+    return true;
+}
+
+}  // namespace
+
 const std::vector<uint8_t>* headlessShown(HWND window) {
     PlatformWindow* record = findLiveWindow(window);
-    return record ? &record->shown : nullptr;
+    return record && record->native ? &shownOf(record) : nullptr;
 }
 
 int headlessShownPixel(HWND window, int x, int y, int* red, int* green, int* blue) {
     PlatformWindow* record = findLiveWindow(window);
-    if (!record || x < 0 || y < 0 || x >= record->width || y >= record->height) return 0;
-    const uint8_t* pixel = record->shown.data() + (size_t(y) * size_t(record->width) + size_t(x)) * 3u;
+    if (!record || !record->native || x < 0 || y < 0 || x >= record->width || y >= record->height)
+        return 0;
+    const uint8_t* pixel = shownOf(record).data() + (size_t(y) * size_t(record->width) + size_t(x)) * 3u;
     *red = pixel[0];
     *green = pixel[1];
     *blue = pixel[2];
@@ -349,5 +411,29 @@ std::vector<HeadlessTimer> headlessTimers() {
 const std::vector<std::string>& headlessLog() { return state.log; }
 
 void headlessNote(const std::string& line) {
-    if (platform.backend == backendHeadless) state.log.push_back(line);
+    if (platform.backend == &headlessBackend) state.log.push_back(line);
 }
+
+const PlatformBackend headlessBackend = {
+    "headless",
+    [] { return true; },
+    [] { return state.clock; },
+    createWindow,
+    attachWindow,
+    destroyWindow,
+    [] {},
+    wait,
+    present,
+    fill,
+    getCursor,
+    setCursor,
+    cursorCounter,
+    screenSize,
+    monitors,
+    messageBox,
+    findForeign,
+    [] { return state.foreground; },
+    foreignRect,
+    []() -> HWND { return nullptr; },
+    headlessNote,
+};

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/internal.h"
 
 namespace {
@@ -241,7 +240,7 @@ bool readStart(int fd, size_t limit, std::vector<uint8_t>* bytes, uint64_t* size
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (!fileName || !*fileName) return nullptr;
-    headlessNote(std::string("LoadLibraryA ") + fileName);
+    platformNote(std::string("LoadLibraryA ") + fileName);
     std::string name = fileName;
     if (name.find('/') != std::string::npos)
         return reinterpret_cast<HMODULE>(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
@@ -262,7 +261,7 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     // Names only; ordinals (values below 65536) are not supported.
     if (!module || reinterpret_cast<uintptr_t>(name) < 0x10000) return nullptr;
-    headlessNote(std::string("GetProcAddress ") + name);
+    platformNote(std::string("GetProcAddress ") + name);
     void* symbol = dlsym(module, name);
     FARPROC procedure;
     static_assert(sizeof procedure == sizeof symbol, "function and data pointers differ");
@@ -272,13 +271,13 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 
 BOOL FreeLibrary(HMODULE module) {
     if (!module) return FALSE;
-    headlessNote("FreeLibrary");
+    platformNote("FreeLibrary");
     return dlclose(module) == 0 ? TRUE : FALSE;
 }
 
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, REGSAM desired,
                         const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
-    headlessNote("RegCreateKeyExA");
+    platformNote("RegCreateKeyExA");
     if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!keyFolder(key, &path)) return rootName(key) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
@@ -328,7 +327,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, R
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
                          LPBYTE data, LPDWORD dataSize) {
-    headlessNote("RegQueryValueExA");
+    platformNote("RegQueryValueExA");
     if (reserved) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!keyFolder(key, &path)) return ERROR_INVALID_HANDLE;
@@ -365,7 +364,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
 
 LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD, const BYTE* data,
                        DWORD dataSize) {
-    headlessNote("RegSetValueExA");
+    platformNote("RegSetValueExA");
     std::string path;
     if (!keyFolder(key, &path)) return ERROR_INVALID_HANDLE;
     if (!makeFolders(path)) return ERROR_ACCESS_DENIED;
@@ -384,7 +383,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD, const BYTE* dat
 }
 
 LSTATUS RegCloseKey(HKEY key) {
-    headlessNote("RegCloseKey");
+    platformNote("RegCloseKey");
     if (rootName(key)) return ERROR_SUCCESS;
     RegistryKey* open = liveKey(key);
     if (!open) return ERROR_INVALID_HANDLE;

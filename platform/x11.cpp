@@ -111,9 +111,25 @@ FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
     return frame;
 }
 
+// This backend's record of a window.
+struct X11Window {
+    Window id;
+    Window parent;       // native parent of a child window
+    FrameImage* image;   // image used for presentation
+};
+
+X11Window* nativeOf(const PlatformWindow* window) {
+    return static_cast<X11Window*>(window->native);
+}
+
+// The X window of a live window of ours (None once it is destroyed).
+Window xid(const PlatformWindow* window) {
+    return window->native ? nativeOf(window)->id : None;
+}
+
 PlatformWindow* windowFor(Window xWindow) {
     for (PlatformWindow* window : platform.windows)
-        if (window->alive && window->xWindow == xWindow) return window;
+        if (window->alive && xid(window) == xWindow) return window;
     return nullptr;
 }
 
@@ -156,7 +172,7 @@ bool grabIncomplete() {
 void grabInput(PlatformWindow* window) {
     window->inputGrabbed = true;
     if (x11.grabWindow == None) {
-        x11.grabWindow = window->xWindow;
+        x11.grabWindow = xid(window);
         x11.keyboardGrabbed = x11.pointerGrabbed = false;
     }
     retakeGrab();
@@ -164,15 +180,15 @@ void grabInput(PlatformWindow* window) {
 
 void releaseGrab(PlatformWindow* window) {
     window->inputGrabbed = false;
-    if (x11.grabWindow != window->xWindow) return;
+    if (x11.grabWindow != xid(window)) return;
     if (x11.pointerGrabbed) XUngrabPointer(x11.display, CurrentTime);
     if (x11.keyboardGrabbed) XUngrabKeyboard(x11.display, CurrentTime);
     x11.grabWindow = None;
     x11.keyboardGrabbed = x11.pointerGrabbed = false;
     // Another topmost window of ours that is still there takes it over.
     for (PlatformWindow* other : platform.windows) {
-        if (other != window && other->alive && other->inputGrabbed && other->xWindow) {
-            x11.grabWindow = other->xWindow;
+        if (other != window && other->alive && other->inputGrabbed && xid(other)) {
+            x11.grabWindow = xid(other);
             retakeGrab();
             break;
         }
@@ -185,17 +201,17 @@ void releaseGrab(PlatformWindow* window) {
 bool isOurs(Window window) {
     if (window == x11DialogWindow() || window == x11.claimWindow) return true;
     for (PlatformWindow* record : platform.windows)
-        if (record->alive && record->xWindow == window) return true;
+        if (record->alive && xid(record) == window) return true;
     return false;
 }
 
 void raiseTopmost() {
     bool raised = false;
     for (PlatformWindow* window : platform.windows) {
-        if (!window->alive || !window->xWindow || !(window->exStyle & WS_EX_TOPMOST) ||
+        if (!window->alive || !xid(window) || !(window->exStyle & WS_EX_TOPMOST) ||
             (window->style & WS_CHILD))
             continue;
-        XRaiseWindow(x11.display, window->xWindow);
+        XRaiseWindow(x11.display, xid(window));
         raised = true;
     }
     if (!raised) return;
@@ -284,16 +300,16 @@ void translateEvent(XEvent* event) {
         break;
     case DestroyNotify:
         // Destroyed by the server, not by us: the parent window went.
-        if (event->xdestroywindow.window == window->xWindow) platformWindowGone(window);
+        if (event->xdestroywindow.window == xid(window)) platformWindowGone(window);
         break;
     case ConfigureNotify:
         // Only another program's window changes size under us; the image
         // kept for presenting is made again at the new size.
-        if (window->attached && event->xconfigure.window == window->xWindow &&
+        if (window->attached && event->xconfigure.window == xid(window) &&
             (event->xconfigure.width != window->width ||
              event->xconfigure.height != window->height)) {
-            destroyFrameImage(static_cast<FrameImage*>(window->xImage));
-            window->xImage = nullptr;
+            destroyFrameImage(nativeOf(window)->image);
+            nativeOf(window)->image = nullptr;
             platformForeignResized(window, event->xconfigure.width, event->xconfigure.height);
         }
         break;
@@ -433,15 +449,19 @@ bool x11Open() {
 }
 
 bool x11CreateWindow(PlatformWindow* window) {
+    window->native = new X11Window();
     Window parent = x11.root;
     if (window->style & WS_CHILD) {
         if (PlatformWindow* own = findLiveWindow(window->parent)) {
-            parent = own->xWindow;
+            parent = xid(own);
         } else {
             parent = Window(reinterpret_cast<uintptr_t>(window->parent));
             XWindowAttributes attributes;
             lastError = 0;
-            if (!XGetWindowAttributes(x11.display, parent, &attributes) || lastError) return false;
+            if (!XGetWindowAttributes(x11.display, parent, &attributes) || lastError) {
+                x11DestroyWindow(window);
+                return false;
+            }
         }
     }
     XSetWindowAttributes attributes = {};
@@ -460,29 +480,30 @@ bool x11CreateWindow(PlatformWindow* window) {
         y += originY;
     }
     lastError = 0;
-    window->xWindow = XCreateWindow(
+    Window created = XCreateWindow(
         x11.display, parent, x, y, width, height, 0, CopyFromParent, InputOutput,
         CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
     XSync(x11.display, False);
-    if (!window->xWindow || lastError) {
-        window->xWindow = 0;
+    if (!created || lastError) {
+        x11DestroyWindow(window);
         return false;
     }
-    window->xParent = parent;
-    XStoreName(x11.display, window->xWindow, window->title.c_str());
+    nativeOf(window)->id = created;
+    nativeOf(window)->parent = parent;
+    XStoreName(x11.display, xid(window), window->title.c_str());
     XClassHint hint;
     hint.res_name = const_cast<char*>("mazesaver");
     hint.res_class = const_cast<char*>("Mazesaver");
-    XSetClassHint(x11.display, window->xWindow, &hint);
+    XSetClassHint(x11.display, xid(window), &hint);
     if (!(window->style & WS_CHILD)) {
         // Lets other processes find a running saver of this class.
-        XChangeProperty(x11.display, window->xWindow, x11.classAtom, XA_STRING, 8,
+        XChangeProperty(x11.display, xid(window), x11.classAtom, XA_STRING, 8,
                         PropModeReplace,
                         reinterpret_cast<const unsigned char*>(window->className.c_str()),
                         int(window->className.size()));
     }
     if (window->style & WS_VISIBLE) {
-        XMapRaised(x11.display, window->xWindow);
+        XMapRaised(x11.display, xid(window));
         XSync(x11.display, False);
         if (window->exStyle & WS_EX_TOPMOST) {
             watchRoot();
@@ -495,17 +516,21 @@ bool x11CreateWindow(PlatformWindow* window) {
 
 void x11DestroyWindow(PlatformWindow* window) {
     if (window->inputGrabbed) releaseGrab(window);
-    destroyFrameImage(static_cast<FrameImage*>(window->xImage));
-    window->xImage = nullptr;
-    if (!window->xGone && window->xWindow) {
+    X11Window* native = nativeOf(window);
+    if (!native) return;
+    destroyFrameImage(native->image);
+    native->image = nullptr;
+    if (!window->nativeGone && native->id) {
         lastError = 0;
         // Another program's window stays; only our interest in it ends.
         if (window->attached)
-            XSelectInput(x11.display, window->xWindow, NoEventMask);
+            XSelectInput(x11.display, xid(window), NoEventMask);
         else
-            XDestroyWindow(x11.display, window->xWindow);
+            XDestroyWindow(x11.display, xid(window));
     }
     XSync(x11.display, False);
+    delete native;
+    window->native = nullptr;
 }
 
 bool x11ForeignRect(HWND handle, RECT* rect) {
@@ -610,7 +635,7 @@ HWND x11Foreground() {
     XGetInputFocus(x11.display, &focus, &revert);
     if (focus == None || focus == PointerRoot || focus == x11.root) return nullptr;
     for (PlatformWindow* window : platform.windows)
-        if (window->alive && window->xWindow == focus) return window->handle;
+        if (window->alive && xid(window) == focus) return window->handle;
     return reinterpret_cast<HWND>(uintptr_t(focus));
 }
 
@@ -635,9 +660,9 @@ void x11SetCursorVisible(bool visible) {
     x11.cursorHidden = !visible;
     Cursor cursor = visible ? None : x11.blankCursor;
     for (PlatformWindow* window : platform.windows) {
-        if (!window->alive || !window->xWindow) continue;
-        XDefineCursor(x11.display, window->xWindow, cursor);
-        if (window->inputGrabbed && x11.pointerGrabbed && window->xWindow == x11.grabWindow)
+        if (!window->alive || !xid(window)) continue;
+        XDefineCursor(x11.display, xid(window), cursor);
+        if (window->inputGrabbed && x11.pointerGrabbed && xid(window) == x11.grabWindow)
             XChangeActivePointerGrab(x11.display, pointerEvents, cursor, CurrentTime);
     }
     XFlush(x11.display);
@@ -662,7 +687,7 @@ std::vector<PlatformMonitor> x11Monitors() {
 }
 
 void x11Present(PlatformWindow* window, const DibCopy& copy) {
-    FrameImage* frame = static_cast<FrameImage*>(window->xImage);
+    FrameImage* frame = nativeOf(window)->image;
     if (!frame) {
         Visual* visual = DefaultVisual(x11.display, x11.screen);
         int depth = DefaultDepth(x11.display, x11.screen);
@@ -670,14 +695,14 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
             // Another program's window may use a visual of its own.
             XWindowAttributes attributes;
             lastError = 0;
-            if (!XGetWindowAttributes(x11.display, window->xWindow, &attributes) || lastError)
+            if (!XGetWindowAttributes(x11.display, xid(window), &attributes) || lastError)
                 return;
             visual = attributes.visual;
             depth = attributes.depth;
         }
         frame = makeFrameImage(window->width, window->height, visual, depth);
         if (!frame) return;
-        window->xImage = frame;
+        nativeOf(window)->image = frame;
     }
     Visual* visual = frame->visual;
     XImage* image = frame->image;
@@ -704,13 +729,13 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
     }
     GC gc = DefaultGC(x11.display, x11.screen);
     if (frame->usesShm) {
-        XShmPutImage(x11.display, window->xWindow, gc, image, copy.destX, copy.destY, copy.destX,
+        XShmPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
                      copy.destY, unsigned(copy.width), unsigned(copy.height), False);
         // The next frame is written into the same memory: wait until the
         // server has read this one.
         XSync(x11.display, False);
     } else {
-        XPutImage(x11.display, window->xWindow, gc, image, copy.destX, copy.destY, copy.destX,
+        XPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
                   copy.destY, unsigned(copy.width), unsigned(copy.height));
         XFlush(x11.display);
     }
@@ -720,7 +745,7 @@ void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int b
     GC gc = DefaultGC(x11.display, x11.screen);
     XSetForeground(x11.display, gc,
                    pixelFor(DefaultVisual(x11.display, x11.screen), red, green, blue));
-    XFillRectangle(x11.display, window->xWindow, gc, rect.left, rect.top,
+    XFillRectangle(x11.display, xid(window), gc, rect.left, rect.top,
                    unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top));
     XFlush(x11.display);
 }
@@ -769,11 +794,60 @@ bool x11AttachWindow(PlatformWindow* window, HWND foreign) {
         XSync(x11.display, False);
         return false;
     }
-    window->xWindow = id;
-    window->xParent = id;
+    window->native = new X11Window{Window(id), Window(id), nullptr};
     window->width = attributes.width;
     window->height = attributes.height;
     return true;
 }
 
 HWND x11RootHandle() { return reinterpret_cast<HWND>(uintptr_t(x11.root)); }
+
+namespace {
+
+void readEvents() {
+    x11SettleClaim();
+    x11WaitEvents(0);
+}
+
+bool waitEvents(int timeoutMs) {
+    x11WaitEvents(timeoutMs);
+    return true;
+}
+
+void cursorCounter(int count) {
+    bool visible = count >= 0;
+    if (visible == x11.cursorHidden) x11SetCursorVisible(visible);
+}
+
+void monitors(std::vector<PlatformMonitor>* list) { *list = x11Monitors(); }
+
+int messageBox(const char* text, const char* caption, UINT type) {
+    x11SettleClaim();
+    return x11MessageBox(cp932ToUtf8(text), cp932ToUtf8(caption), type);
+}
+
+}  // namespace
+
+const PlatformBackend x11Backend = {
+    "x11",
+    x11Open,
+    platformMonotonicClock,
+    x11CreateWindow,
+    x11AttachWindow,
+    x11DestroyWindow,
+    readEvents,
+    waitEvents,
+    x11Present,
+    x11Fill,
+    x11GetCursor,
+    x11SetCursor,
+    cursorCounter,
+    x11ScreenSize,
+    monitors,
+    messageBox,
+    x11FindTopLevel,
+    x11Foreground,
+    x11ForeignRect,
+    x11RootHandle,
+    nullptr,
+};

@@ -2,6 +2,10 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <string>
+
+#include "platform/internal.h"
+
 struct X11Session {
     Display* display;
     int screen;
@@ -28,6 +32,24 @@ struct X11Session {
 };
 
 extern X11Session x11;
+
+// The backend's calls (x11.cpp), gathered in x11Backend there.
+bool x11Open();
+bool x11CreateWindow(PlatformWindow* window);
+void x11DestroyWindow(PlatformWindow* window);
+bool x11AttachWindow(PlatformWindow* window, HWND foreign);
+bool x11ForeignRect(HWND window, RECT* rect);
+// A mapped top-level window of the class, of any client; when there is none
+// the class is claimed for this process in the same step, so that of
+// several processes looking at once only one finds nothing.
+HWND x11FindTopLevel(const char* className);
+// Gives up the claim once this process has no top-level window left.
+void x11SettleClaim();
+// Reads X events into the queue, waiting up to timeoutMs (negative: no
+// limit) when there are none.
+void x11WaitEvents(int timeoutMs);
+// The message box (dialog.cpp): text and caption in UTF-8.
+int x11MessageBox(const std::string& text, const std::string& caption, UINT type);
 
 // Gives an event to an open message box; true when it was the box's.
 bool x11DialogEvent(XEvent* event);

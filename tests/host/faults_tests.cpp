@@ -99,7 +99,7 @@ TEST_P(TimerFailureTest, NothingAnimatesAndInputStillCloses) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(timerId, 0u);
     EXPECT_TRUE(headlessTimers().empty());
-    EXPECT_EQ(countLog("SetTimer failed"), 1);
+    EXPECT_EQ(countLog("SetTimer 5"), 0);
     const size_t bytes = size_t(frameImage.rowBytes()) * size_t(frameImage.height());
     ASSERT_GT(bytes, 0u);
     std::vector<uint8_t> before(frameImage.pixels(), frameImage.pixels() + bytes);

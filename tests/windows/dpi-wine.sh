@@ -9,6 +9,7 @@
 # is checked by resource_tests (its text, and the loader's reading of it).
 # Usage: dpi-wine.sh MAZESAVER.SCR WINTOOL.EXE WINE-RUN.SH PREFIX
 set -u
+set -o pipefail
 scr=$1
 wintool=$2
 wine_run=$3

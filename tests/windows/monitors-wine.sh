@@ -8,6 +8,7 @@
 # PREFIX: a Wine prefix of its own: Wine keeps the monitors it found per
 # running prefix, so this one must not be shared with tests on another display.
 set -u
+set -o pipefail
 case_name=$1
 scr=$2
 wintool=$3

@@ -1,0 +1,90 @@
+// The contract between the platform core (core.cpp: classes, windows, the
+// message queue, timers, device contexts, the cursor counter) and a windowing
+// backend. Each backend fills one table in its own files and keeps its own
+// state, per window behind PlatformWindow::native:
+//   x11Backend       x11.cpp, dialog.cpp   windows on an X display
+//   headlessBackend  headless.cpp          no display, a virtual clock, for tests
+//   noDisplayBackend core.cpp              no display at all: no windows
+// The core reaches a backend only through this table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+struct PlatformWindow;
+
+// A SetDIBitsToDevice request resolved against the window: the visible
+// destination rectangle, and the stored blue-green-red bytes of its top-left
+// pixel with the distance from one destination row's source to the next.
+struct DibCopy {
+    int destX, destY, width, height;
+    const uint8_t* first;
+    ptrdiff_t rowStep;
+};
+
+// One monitor of the display, in screen coordinates.
+struct PlatformMonitor {
+    RECT rect;
+    bool primary;
+};
+
+struct PlatformBackend {
+    const char* name;
+    // Connects to the display; false when there is none to be had.
+    bool (*open)();
+    // Milliseconds of a clock that never goes back.
+    uint64_t (*clock)();
+
+    // The native side of a window the core has recorded (class, styles,
+    // rectangle, parent): false when it cannot be made.
+    bool (*createWindow)(PlatformWindow* window);
+    // The native side of a window that stands for another program's window
+    // (platform/foreign.h): takes that window's size; false when it names
+    // nothing that can be drawn into.
+    bool (*attachWindow)(PlatformWindow* window, HWND foreign);
+    // Lets go of the native side (never another program's window itself).
+    void (*destroyWindow)(PlatformWindow* window);
+
+    // Reads what has arrived (input, exposure, windows gone) into the
+    // thread's queue without waiting.
+    void (*readEvents)();
+    // Nothing is ready: waits up to timeoutMs (negative: with no limit) for
+    // something to happen, reading it into the queue. False when nothing
+    // can ever happen (no timer and no input to wait for).
+    bool (*wait)(int timeoutMs);
+
+    void (*present)(PlatformWindow* window, const DibCopy& copy);
+    void (*fill)(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
+
+    bool (*getCursor)(POINT* point);
+    bool (*setCursor)(int x, int y);
+    // The ShowCursor display counter after a change (hidden below 0).
+    void (*cursorCounter)(int count);
+
+    // The primary monitor's size, and every monitor, primary first.
+    void (*screenSize)(int* width, int* height);
+    void (*monitors)(std::vector<PlatformMonitor>* list);
+
+    // A modal message box (text and caption in code page 932); messages of
+    // the thread are dispatched meanwhile through platformNextMessage.
+    int (*messageBox)(const char* text, const char* caption, UINT type);
+
+    // Other programs' windows: a top-level window of the class, the window
+    // that has the keyboard, a window's rectangle, the root window.
+    HWND (*findTopLevel)(const char* className);
+    HWND (*foreground)();
+    bool (*foreignRect)(HWND window, RECT* rect);
+    HWND (*rootWindow)();
+
+    // One line for each call with lasting effects ("SetTimer 5",
+    // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody
+    // records them.
+    void (*note)(const std::string& line);
+};
+
+extern const PlatformBackend x11Backend;
+extern const PlatformBackend headlessBackend;
+extern const PlatformBackend noDisplayBackend;
