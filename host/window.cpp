@@ -1,9 +1,8 @@
 // The saver window: its class, creation, ticks, input that ends a full-screen
 // run, closing and teardown.
 #include "host/saver.h"
-#include "maze/maze.h"
-#include "maze/present.h"
 
+int16_t saverMode;
 HINSTANCE moduleInstance;
 HWND parentWindow;
 HWND saverWindow;
@@ -16,19 +15,53 @@ int32_t passwordCheckDepth;
 
 const char saverClassName[] = "ZORV.qhx";
 
-namespace {
+MazeEngine saverEngine;
 
-// The engine presents through these; they hand its frame to the platform.
-int presentStretchMode(MazeDevice device, int mode) {
-    return SetStretchBltMode(static_cast<HDC>(device), mode);
+BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {
+    BITMAPINFOHEADER header;
+    header.biSize = 40;
+    header.biWidth = frame.width;
+    header.biHeight = frame.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = 1;
+    header.biYPelsPerMeter = 1;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    return header;
 }
 
-int presentBits(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_t height,
-                int xSrc, int ySrc, uint32_t startScan, uint32_t scanLines, const void* bits,
-                const FrameBitmapHeader* header, uint32_t colorUse) {
-    return SetDIBitsToDevice(static_cast<HDC>(device), xDest, yDest, width, height, xSrc, ySrc,
-                             startScan, scanLines, bits,
-                             reinterpret_cast<const BITMAPINFO*>(header), colorUse);
+namespace {
+
+// The window's size, taken before the window exists.
+int16_t windowWidth;
+int16_t windowHeight;
+
+// The engine presents through this: the frame goes to the window's device
+// context unscaled, at the client area's top left corner. A window that
+// keeps its contents gets only the changed rectangle (nothing when nothing
+// changed); otherwise the whole frame goes out on every tick.
+void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameRect& changed) {
+    HDC dc = static_cast<HDC>(device);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    const BITMAPINFOHEADER header = frameBitmapHeader(frame);
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&header);
+    const uint32_t height = uint32_t(frame.height);
+    if (!windowsKeepTheirContents) {
+        SetDIBitsToDevice(dc, 0, 0, uint32_t(frame.width), height, 0, 0, 0, height, frame.bits,
+                          info, DIB_RGB_COLORS);
+        return;
+    }
+    if (changed.empty()) return;
+    // All rows are handed over and the source rectangle picks the part; a
+    // bottom-up bitmap's source y is the distance of the rectangle's lower
+    // edge from the bottom row.
+    SetDIBitsToDevice(dc, changed.left, changed.top, uint32_t(changed.right - changed.left + 1),
+                      uint32_t(changed.bottom - changed.top + 1), changed.left,
+                      frame.height - 1 - changed.bottom, 0, height, frame.bits, info,
+                      DIB_RGB_COLORS);
 }
 
 bool previewMode() { return saverMode == 1; }
@@ -54,14 +87,6 @@ LRESULT mouseMoved(HWND window, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int createSaverWindow(int preview) {
-    framePresenter.setStretchBltMode = presentStretchMode;
-    framePresenter.setDIBitsToDevice = presentBits;
-#ifndef _WIN32
-    // Our windows keep what they were shown, so each tick sends only what
-    // changed; an erased window gets the whole frame again (below).
-    presentDamageOnly = true;
-#endif
-
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
@@ -80,8 +105,8 @@ int createSaverWindow(int preview) {
     if (preview) {
         RECT parentRect = {0, 0, 0, 0};
         GetWindowRect(parentWindow, &parentRect);
-        mazeState.screenWidth = int16_t(parentRect.right - parentRect.left);
-        mazeState.screenHeight = int16_t(parentRect.bottom - parentRect.top);
+        windowWidth = int16_t(parentRect.right - parentRect.left);
+        windowHeight = int16_t(parentRect.bottom - parentRect.top);
         windowX = 0;
         windowY = 0;
         style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -90,14 +115,14 @@ int createSaverWindow(int preview) {
         windowX = 0;
         windowY = 0;
         HDC screen = GetDC(NULL);
-        mazeState.screenWidth = int16_t(GetDeviceCaps(screen, HORZRES));
-        mazeState.screenHeight = int16_t(GetDeviceCaps(screen, VERTRES));
+        windowWidth = int16_t(GetDeviceCaps(screen, HORZRES));
+        windowHeight = int16_t(GetDeviceCaps(screen, VERTRES));
         ReleaseDC(NULL, screen);
         style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         exStyle = WS_EX_TOPMOST;
     }
     saverWindow = CreateWindowExA(exStyle, saverClassName, "Screen Saver", style, windowX,
-                                  windowY, mazeState.screenWidth, mazeState.screenHeight,
+                                  windowY, windowWidth, windowHeight,
                                   parentWindow, NULL, moduleInstance, NULL);
     return saverWindow == NULL ? 1 : 0;
 }
@@ -106,15 +131,13 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_CREATE:
         saverWindow = window;
-        seedRandom();
-        // Creation may fail (no memory for a screen this size): the engine
-        // then draws nothing and never walks, so the window stays black and
-        // input still closes it.
-        if (!saverFault("image")) {
-            frameImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
-            trailImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
-        }
-        startMaze(&frameImage);
+        // The images' creation may fail (no memory for a screen this size):
+        // the engine then draws nothing and never walks, so the window stays
+        // black and input still closes it.
+        saverEngine.framePresenter = presentToWindow;
+        saverEngine.setUp(windowWidth, windowHeight,
+                          previewMode() ? MazeView::preview : MazeView::fullScreen, clockSeed(),
+                          !saverFault("image"));
         timerId = uint32_t(SetTimer(window, 0, 5, NULL));
         if (!previewMode()) {
             GetCursorPos(&savedCursorPos);
@@ -125,9 +148,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
         KillTimer(window, timerId);
         ShowCursor(TRUE);
-        frameImage.release();
-        trailImage.release();
-        pathMask.release();
+        saverEngine.releaseImages();
         PostQuitMessage(0);
         return 0;
 
@@ -148,7 +169,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GetClientRect(window, &client);
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(window, dc);
-        damageWholeFrame();
+        saverEngine.damageWholeFrame();
         break;
     }
 
@@ -165,7 +186,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
     case WM_TIMER: {
         HDC dc = GetDC(saverWindow);
-        mazeTick(dc);
+        saverEngine.mazeTick(dc);
         ReleaseDC(saverWindow, dc);
         break;
     }
