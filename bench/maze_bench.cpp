@@ -74,7 +74,7 @@ std::string milliseconds(int64_t ns) {
     return text;
 }
 
-void presentNothing(MazeDevice, const MazeFrame&, const FrameRect&) {}
+void presentNothing(MazeDevice, const MazeFrame&, const FrameArea&) {}
 
 int64_t now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -43,7 +43,7 @@ int16_t windowHeight;
 // context unscaled, at the client area's top left corner. A window that
 // keeps its contents gets only the changed rectangle (nothing when nothing
 // changed); otherwise the whole frame goes out on every tick.
-void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameRect& changed) {
+void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed) {
     HDC dc = static_cast<HDC>(device);
     SetStretchBltMode(dc, COLORONCOLOR);
     const BITMAPINFOHEADER header = frameBitmapHeader(frame);

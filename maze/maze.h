@@ -48,7 +48,7 @@ struct MazeFrame {
 
 // A rectangle in picture coordinates, both corners inclusive; empty when
 // left > right or top > bottom.
-struct FrameRect {
+struct FrameArea {
     int32_t left, top, right, bottom;
     bool empty() const { return left > right || top > bottom; }
 };
@@ -59,7 +59,7 @@ typedef void* MazeDevice;
 // Receives every presented frame and the part of it that changed since the
 // previous presentation (clipped to the frame, possibly empty). A device that
 // keeps what it was shown needs only that part; others take the whole frame.
-typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameRect& changed);
+typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 struct MazeEngine;
 
@@ -170,7 +170,7 @@ struct MazeEngine {
     bool glowDrawn = false;
     int32_t glowX = 0, glowY = 0;
     // The part of frameImage changed since it was last presented.
-    FrameRect frameDamage{0, 0, -1, -1};
+    FrameArea frameDamage{0, 0, -1, -1};
 
 private:
     void completeMaze();

@@ -37,7 +37,7 @@ void MazeEngine::presentFrame(MazeDevice device) {
     // again with everything changed since the last frame that went out.
     if (!bits || !framePresenter) return;
     const MazeFrame frame = {bits, width, height, frameImage.rowBytes()};
-    FrameRect changed = {std::max(frameDamage.left, 0), std::max(frameDamage.top, 0),
+    FrameArea changed = {std::max(frameDamage.left, 0), std::max(frameDamage.top, 0),
                          std::min(frameDamage.right, width - 1),
                          std::min(frameDamage.bottom, height - 1)};
     if (changed.empty()) changed = {0, 0, -1, -1};

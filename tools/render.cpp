@@ -78,7 +78,7 @@ struct PresentCapture {
 
 // The renderer shows every frame whole, whatever changed: each must be the
 // engine's frame image, bottom row first, at the window's size.
-void captureFrame(MazeDevice device, const MazeFrame& frame, const FrameRect&) {
+void captureFrame(MazeDevice device, const MazeFrame& frame, const FrameArea&) {
     PresentCapture* capture = static_cast<PresentCapture*>(device);
     ++capture->presented;
     const DibImage& image = capture->engine->frameImage;

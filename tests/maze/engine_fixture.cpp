@@ -5,7 +5,7 @@
 MazeEngine engine;
 PresentedFrame lastPresented;
 
-void recordPresented(MazeDevice, const MazeFrame& frame, const FrameRect& changed) {
+void recordPresented(MazeDevice, const MazeFrame& frame, const FrameArea& changed) {
     ++lastPresented.calls;
     lastPresented.frame = frame;
     lastPresented.changed = changed;

@@ -10,7 +10,7 @@
 struct PresentedFrame {
     int calls = 0;
     MazeFrame frame{};
-    FrameRect changed{0, 0, -1, -1};
+    FrameArea changed{0, 0, -1, -1};
 };
 
 // The engine the tests run; its presenter records into lastPresented.
@@ -25,7 +25,7 @@ void startEngine(int32_t width, int32_t height, MazeView view, uint32_t seed,
 void stopEngine();
 
 // Records every presentation into lastPresented.
-void recordPresented(MazeDevice device, const MazeFrame& frame, const FrameRect& changed);
+void recordPresented(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 // "preview" or "fullScreen", for test names and messages.
 const char* viewName(MazeView view);

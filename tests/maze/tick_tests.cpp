@@ -165,7 +165,7 @@ std::vector<uint8_t> screen;
 int32_t screenWidth = 0, screenHeight = 0;
 int64_t pixelsSent = 0;
 
-void keepChanged(MazeDevice, const MazeFrame& frame, const FrameRect& changed) {
+void keepChanged(MazeDevice, const MazeFrame& frame, const FrameArea& changed) {
     EXPECT_EQ(frame.width, screenWidth);
     EXPECT_EQ(frame.height, screenHeight);
     if (changed.empty()) return;
