@@ -19,7 +19,6 @@
 
 #include "maze/literal/literal_engine.h"
 #include "maze/maze.h"
-#include "maze/present.h"
 
 namespace {
 
@@ -28,12 +27,11 @@ const char* const kindNames[kindCount] = {"seeding", "wall walk", "completion", 
 
 struct Engine {
     const char* name;
-    void (*start)(DibImage*);
-    void (*tick)(MazeDevice);
+    const MazeMethods* methods;
 };
 const Engine engines[] = {
-    {"current", startMaze, mazeTick},
-    {"literal", literal::startMaze, literal::mazeTick},
+    {"current", &recordMethods},
+    {"literal", &literal::methods},
 };
 
 struct Size {
@@ -76,10 +74,7 @@ std::string milliseconds(int64_t ns) {
     return text;
 }
 
-int presentNothing(MazeDevice, int, int, uint32_t, uint32_t, int, int, uint32_t, uint32_t scanLines,
-                   const void*, const FrameBitmapHeader*, uint32_t) {
-    return int(scanLines);
-}
+void presentNothing(MazeDevice, const MazeFrame&, const FrameArea&) {}
 
 int64_t now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -100,8 +95,8 @@ struct RunResult {
 };
 
 // How far the build or walk under way had got, for the coverage report.
-std::string progressText() {
-    const MazeState& s = mazeState;
+std::string progressText(const MazeEngine& engine) {
+    const MazeState& s = engine.mazeState;
     char text[160];
     if (s.mazePhase == 1) {
         std::snprintf(text, sizeof text, "walking (corridor %d)", int(s.corridorWidth));
@@ -148,8 +143,8 @@ void sendRecord(int fd, int32_t type, int32_t kind, int64_t value, const std::st
     }
 }
 
-TickKind kindBeforeTick() {
-    const MazeState& s = mazeState;
+TickKind kindBeforeTick(const MazeEngine& engine) {
+    const MazeState& s = engine.mazeState;
     if (s.mazePhase == 1) {
         // The step that carries the walker past the restart bound also
         // starts the next maze.
@@ -166,25 +161,23 @@ TickKind kindBeforeTick() {
 
 void childRun(const Engine& engine, Size size, uint32_t seed, int64_t mazes, double budget,
               int fd) {
-    saverMode = 2;
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(size.width);
-    mazeState.screenHeight = int16_t(size.height);
-    setRandomState(seed);
-    if (!frameImage.create(size.width, size.height, 24) ||
-        !trailImage.create(size.width, size.height, 24)) {
+    // The engine is set up once untimed (images created, a first maze
+    // started), then the window-creation start is timed as startMaze alone
+    // from the same seed.
+    static MazeEngine maze;
+    maze.methods = engine.methods;
+    maze.framePresenter = presentNothing;
+    if (!maze.setUp(size.width, size.height, MazeView::fullScreen, seed)) {
         sendRecord(fd, recordEnd, endNoImages, 0);
         return;
     }
-    framePresenter.setStretchBltMode = nullptr;
-    framePresenter.setDIBitsToDevice = presentNothing;
-
     const int64_t deadline = now() + int64_t(budget * 1e9);
     sendRecord(fd, recordStart, kindSeeding, 0);
+    maze.setRandomState(seed);
     int64_t t0 = now();
-    engine.start(&frameImage);
+    maze.startMaze();
     sendRecord(fd, recordDone, kindSeeding, now() - t0);
-    sendRecord(fd, recordCorridor, 0, mazeState.corridorWidth);
+    sendRecord(fd, recordCorridor, 0, maze.mazeState.corridorWidth);
     int64_t restarts = 0;
     for (;;) {
         if (restarts >= mazes) {
@@ -192,20 +185,20 @@ void childRun(const Engine& engine, Size size, uint32_t seed, int64_t mazes, dou
             return;
         }
         if (now() >= deadline) {
-            sendRecord(fd, recordEnd, endOutOfTime, 0, progressText());
+            sendRecord(fd, recordEnd, endOutOfTime, 0, progressText(maze));
             return;
         }
-        if (mazeState.mazePhase != 1 && !mazeCanGrow(frameImage)) {
+        if (maze.mazeState.mazePhase != 1 && !maze.mazeCanGrow()) {
             sendRecord(fd, recordEnd, endNoMaze, 0);
             return;
         }
-        TickKind kind = kindBeforeTick();
-        const int32_t phaseBefore = mazeState.mazePhase;
+        TickKind kind = kindBeforeTick(maze);
+        const int32_t phaseBefore = maze.mazeState.mazePhase;
         sendRecord(fd, recordStart, kind, 0);
         t0 = now();
-        engine.tick(nullptr);
+        maze.mazeTick(nullptr);
         const int64_t spent = now() - t0;
-        if (phaseBefore == 1 && mazeState.mazePhase == 0) {
+        if (phaseBefore == 1 && maze.mazeState.mazePhase == 0) {
             kind = kindSeeding;  // the walker's last step restarts the maze
             ++restarts;
             sendRecord(fd, recordMazes, 0, restarts);

@@ -12,18 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "maze/lattice.h"
 #include "maze/maze.h"
-
-namespace {
-
-int32_t firstCorridor(uint32_t seed) {
-    setRandomState(seed);
-    layoutMaze();
-    return mazeState.corridorWidth;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int width = 3840, height = 2160, corridor = 0;
@@ -48,29 +37,33 @@ int main(int argc, char** argv) {
         fprintf(stderr, "maze-seed-rate: bad size or count\n");
         return 2;
     }
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(width);
-    mazeState.screenHeight = int16_t(height);
-    saverMode = 2;
-    if (!frameImage.create(width, height, 24) || !trailImage.create(width, height, 24)) {
+    // One engine seeds the mazes; another, without images, only lays out
+    // first mazes to pick seeds by corridor width.
+    static MazeEngine engine, layout;
+    if (!engine.setUp(width, height, MazeView::fullScreen, first)) {
         fprintf(stderr, "maze-seed-rate: cannot create %dx%d images\n", width, height);
         return 2;
     }
+    layout.setUp(width, height, MazeView::fullScreen, first, false);
     uint64_t allDraws = 0;
     double allSeconds = 0;
     std::vector<double> rates;
     int done = 0;
     for (uint32_t seed = first; done < count; ++seed) {
-        if (corridor && firstCorridor(seed) != corridor) continue;
-        setRandomState(seed);
-        const uint64_t before = directionDraws;
+        if (corridor) {
+            layout.setRandomState(seed);
+            layout.layoutMaze();
+            if (layout.mazeState.corridorWidth != corridor) continue;
+        }
+        engine.setRandomState(seed);
+        const uint64_t before = engine.directionDraws;
         const auto start = std::chrono::steady_clock::now();
-        startMaze(&frameImage);
+        engine.startMaze();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const uint64_t draws = directionDraws - before;
+        const uint64_t draws = engine.directionDraws - before;
         printf("seed %u corridor %d draws %llu time %.3f ms rate %.3g draws/s\n", seed,
-               mazeState.corridorWidth, static_cast<unsigned long long>(draws), seconds * 1e3,
+               engine.mazeState.corridorWidth, static_cast<unsigned long long>(draws), seconds * 1e3,
                seconds > 0 ? double(draws) / seconds : 0.0);
         allDraws += draws;
         allSeconds += seconds;

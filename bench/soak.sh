@@ -43,7 +43,7 @@ random() { echo $(( (RANDOM * 32768 + RANDOM) % ($2 - $1 + 1) + $1 )); }
 
 # One run: size, mode flag (or ""), engine seed, ticks. Prints the peak
 # resident memory in kB; a failure is reported and noted in $work/failures
-# (a file, since part 2 runs it in a subshell).
+# (a file, since phase 2 runs it in a subshell).
 : >"$work/failures"
 failures() { wc -l <"$work/failures"; }
 run() {
@@ -67,7 +67,7 @@ run() {
 
 start=$(date +%s)
 
-# Part 1: random sizes and modes, 60 % of the ticks, weighted toward small
+# Phase 1: random sizes and modes, 60 % of the ticks, weighted toward small
 # and medium windows, which are the quicker ones under the sanitizers.
 budget=$(( total * 6 / 10 ))
 used=0 runs=0 preview=0 full=0 largest=0
@@ -87,17 +87,17 @@ while [ "$used" -lt "$budget" ]; do
   used=$(( used + ticks ))
   runs=$(( runs + 1 ))
 done
-echo "soak: part 1: $runs runs ($full full screen, $preview preview), $used ticks," \
+echo "soak: phase 1: $runs runs ($full full screen, $preview preview), $used ticks," \
      "largest window $largest pixels, $(failures) failures"
 
-# Part 2: the rest of the ticks (at least 5000 ticks a unit) in runs of 1, 4
+# Phase 2: the rest of the ticks (at least 5000 ticks a unit) in runs of 1, 4
 # and 16 units at three fixed sizes, with the same engine seed. ASan's quarantine of freed blocks (256 MB by default) would show as
 # growth of its own, so it is off here; the leak check stays on.
 export ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=0
 unit=$(( (total - used + 62) / 63 ))
 [ "$unit" -ge 5000 ] || unit=5000
 limitKb=2048
-printf 'soak: part 2: peak resident memory (kB) after %d, %d and %d ticks\n' \
+printf 'soak: phase 2: peak resident memory (kB) after %d, %d and %d ticks\n' \
        "$unit" $(( 4 * unit )) $(( 16 * unit ))
 for case in "1920x1080:" "1920x1080:--preview" "320x240:--preview"; do
   size=${case%%:*} mode=${case#*:}

@@ -8,7 +8,6 @@
 
 #include "host/saver.h"
 #include "maze/maze.h"
-#include "maze/present.h"
 #include "platform/foreign.h"
 
 HWND displayWindow;
@@ -17,39 +16,19 @@ namespace {
 
 const char displayClassName[] = "mazesaver.display";
 
-int presentStretchMode(MazeDevice device, int mode) {
-    return SetStretchBltMode(static_cast<HDC>(device), mode);
-}
-
-int presentBits(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_t height,
-                int xSrc, int ySrc, uint32_t startScan, uint32_t scanLines, const void* bits,
-                const FrameBitmapHeader* header, uint32_t colorUse) {
-    return SetDIBitsToDevice(static_cast<HDC>(device), xDest, yDest, width, height, xSrc, ySrc,
-                             startScan, scanLines, bits,
-                             reinterpret_cast<const BITMAPINFO*>(header), colorUse);
-}
-
 DisplayModeOptions activeOptions;
 
-// A fresh maze at the window's size. The engine keeps sizes in 16 bits: a
-// larger window gets a maze of the largest size, drawn from its top-left.
-void newMaze(int width, int height) {
-    frameImage.release();
-    trailImage.release();
-    pathMask.release();
+// A fresh maze at the window's size, the generator going on from where it
+// is. The engine keeps sizes in 16 bits: a larger window gets a maze of the
+// largest size, drawn from its top-left.
+void newMaze(int width, int height, uint32_t randomState) {
     if (width > 32767) width = 32767;
     if (height > 32767) height = 32767;
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(width);
-    mazeState.screenHeight = int16_t(height);
+    saverEngine.framePresenter = presentToWindow;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
-    if (!saverFault("image")) {
-        frameImage.create(width, height, 24);
-        trailImage.create(width, height, 24);
-    }
-    startMaze(&frameImage);
-    damageWholeFrame();
+    saverEngine.setUp(width, height, MazeView::fullScreen, randomState, !saverFault("image"));
+    saverEngine.damageWholeFrame();
 }
 
 LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -57,13 +36,9 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_CREATE: {
         displayWindow = window;
         saverWindow = window;
-        if (activeOptions.seeded)
-            setRandomState(activeOptions.seed);
-        else
-            seedRandom();
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
-        newMaze(client.right, client.bottom);
+        newMaze(client.right, client.bottom, activeOptions.seeded ? activeOptions.seed : clockSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
         timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
@@ -71,24 +46,22 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_SIZE:
         // The generator runs on: a seeded run stays reproducible.
-        newMaze(LOWORD(lParam), HIWORD(lParam));
+        newMaze(LOWORD(lParam), HIWORD(lParam), saverEngine.randomState());
         return 0;
     case WM_ERASEBKGND:
         // The frame covers the whole window: send all of it on the next tick
         // instead of blanking first, which would flicker.
-        damageWholeFrame();
+        saverEngine.damageWholeFrame();
         return 1;
     case WM_TIMER: {
         HDC dc = GetDC(window);
-        mazeTick(dc);
+        saverEngine.mazeTick(dc);
         ReleaseDC(window, dc);
         return 0;
     }
     case WM_DESTROY:
         KillTimer(window, timerId);
-        frameImage.release();
-        trailImage.release();
-        pathMask.release();
+        saverEngine.releaseImages();
         PostQuitMessage(0);
         return 0;
     }
@@ -236,10 +209,6 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
     }
 
     saverMode = 2;  // the full-screen maze
-    framePresenter.setStretchBltMode = presentStretchMode;
-    framePresenter.setDIBitsToDevice = presentBits;
-    // The window keeps what it was shown: each tick sends only what changed.
-    presentDamageOnly = true;
     activeOptions = options;
 
     WNDCLASSA windowClass = {};

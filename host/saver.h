@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "host/winapi.h"
+#include "maze/maze.h"
 
-// Host globals, all zero at start. saverMode (0 configure, 1 preview, 2 full
-// screen, 3 change password) lives with the maze engine, which reads it.
+// Host globals, all zero at start.
+extern int16_t saverMode;  // 0 configure, 1 preview, 2 full screen, 3 change password
 extern HINSTANCE moduleInstance;
 extern HWND parentWindow;
 extern HWND saverWindow;
@@ -19,6 +20,18 @@ extern int32_t passwordCheckDepth;
 
 extern const char saverClassName[];  // "ZORV.qhx"
 extern const char monitorClassName[];  // the black windows on the other monitors
+
+// The saver keeps one engine for its window: set up on window creation,
+// ticked by the window's timer, its images released on destruction.
+extern MazeEngine saverEngine;
+
+// The header that describes an engine frame to SetDIBitsToDevice: 24-bit,
+// uncompressed, bottom-up, the frame's size.
+BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame);
+// The engine's presenter for a window: the frame goes to the window's device
+// context unscaled at the client area's top left corner; a window that keeps
+// its contents gets only the changed rectangle.
+void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 struct SwitchEntry {
     char text[3];

@@ -4,6 +4,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <commctrl.h>
+// The saver repaints the whole window on every tick, as on any Windows
+// display, whatever the window kept.
+const bool windowsKeepTheirContents = false;
 #else
 #include "platform/windows.h"
 #endif

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "host/saver.h"
-#include "maze/maze.h"
-#include "maze/present.h"
 
+int16_t saverMode;
 HINSTANCE moduleInstance;
 HWND parentWindow;
 HWND saverWindow;
@@ -22,20 +21,54 @@ const char saverClassName[] = "ZORV.qhx";
 // window of the saver's class.
 const char monitorClassName[] = "ZORV.qhx.monitor";
 
+MazeEngine saverEngine;
+
+BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {
+    BITMAPINFOHEADER header;
+    header.biSize = 40;
+    header.biWidth = frame.width;
+    header.biHeight = frame.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = 1;
+    header.biYPelsPerMeter = 1;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    return header;
+}
+
+// The engine presents through this: the frame goes to the window's device
+// context unscaled, at the client area's top left corner. A window that
+// keeps its contents gets only the changed rectangle (nothing when nothing
+// changed); otherwise the whole frame goes out on every tick.
+void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed) {
+    HDC dc = static_cast<HDC>(device);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    const BITMAPINFOHEADER header = frameBitmapHeader(frame);
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&header);
+    const uint32_t height = uint32_t(frame.height);
+    if (!windowsKeepTheirContents) {
+        SetDIBitsToDevice(dc, 0, 0, uint32_t(frame.width), height, 0, 0, 0, height, frame.bits,
+                          info, DIB_RGB_COLORS);
+        return;
+    }
+    if (changed.empty()) return;
+    // All rows are handed over and the source rectangle picks the part; a
+    // bottom-up bitmap's source y is the distance of the rectangle's lower
+    // edge from the bottom row.
+    SetDIBitsToDevice(dc, changed.left, changed.top, uint32_t(changed.right - changed.left + 1),
+                      uint32_t(changed.bottom - changed.top + 1), changed.left,
+                      frame.height - 1 - changed.bottom, 0, height, frame.bits, info,
+                      DIB_RGB_COLORS);
+}
+
 namespace {
 
-// The engine presents through these; they hand its frame to the platform.
-int presentStretchMode(MazeDevice device, int mode) {
-    return SetStretchBltMode(static_cast<HDC>(device), mode);
-}
-
-int presentBits(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_t height,
-                int xSrc, int ySrc, uint32_t startScan, uint32_t scanLines, const void* bits,
-                const FrameBitmapHeader* header, uint32_t colorUse) {
-    return SetDIBitsToDevice(static_cast<HDC>(device), xDest, yDest, width, height, xSrc, ySrc,
-                             startScan, scanLines, bits,
-                             reinterpret_cast<const BITMAPINFO*>(header), colorUse);
-}
+// The window's size, taken before the window exists.
+int16_t windowWidth;
+int16_t windowHeight;
 
 bool previewMode() { return saverMode == 1; }
 
@@ -142,14 +175,6 @@ LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 int createSaverWindow(int preview) {
-    framePresenter.setStretchBltMode = presentStretchMode;
-    framePresenter.setDIBitsToDevice = presentBits;
-#ifndef _WIN32
-    // Our windows keep what they were shown, so each tick sends only what
-    // changed; an erased window gets the whole frame again (below).
-    presentDamageOnly = true;
-#endif
-
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
@@ -168,8 +193,8 @@ int createSaverWindow(int preview) {
     if (preview) {
         RECT parentRect = {0, 0, 0, 0};
         GetWindowRect(parentWindow, &parentRect);
-        mazeState.screenWidth = int16_t(parentRect.right - parentRect.left);
-        mazeState.screenHeight = int16_t(parentRect.bottom - parentRect.top);
+        windowWidth = int16_t(parentRect.right - parentRect.left);
+        windowHeight = int16_t(parentRect.bottom - parentRect.top);
         windowX = 0;
         windowY = 0;
         style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -178,14 +203,14 @@ int createSaverWindow(int preview) {
         windowX = 0;
         windowY = 0;
         HDC screen = GetDC(NULL);
-        mazeState.screenWidth = int16_t(GetDeviceCaps(screen, HORZRES));
-        mazeState.screenHeight = int16_t(GetDeviceCaps(screen, VERTRES));
+        windowWidth = int16_t(GetDeviceCaps(screen, HORZRES));
+        windowHeight = int16_t(GetDeviceCaps(screen, VERTRES));
         ReleaseDC(NULL, screen);
         style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         exStyle = WS_EX_TOPMOST;
     }
     saverWindow = CreateWindowExA(exStyle, saverClassName, "Screen Saver", style, windowX,
-                                  windowY, mazeState.screenWidth, mazeState.screenHeight,
+                                  windowY, windowWidth, windowHeight,
                                   parentWindow, NULL, moduleInstance, NULL);
     if (saverWindow == NULL) return 1;
     if (!preview) createMonitorWindows();
@@ -196,15 +221,13 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_CREATE:
         saverWindow = window;
-        seedRandom();
-        // Creation may fail (no memory for a screen this size): the engine
-        // then draws nothing and never walks, so the window stays black and
-        // input still closes it.
-        if (!saverFault("image")) {
-            frameImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
-            trailImage.create(mazeState.screenWidth, mazeState.screenHeight, 24);
-        }
-        startMaze(&frameImage);
+        // The images' creation may fail (no memory for a screen this size):
+        // the engine then draws nothing and never walks, so the window stays
+        // black and input still closes it.
+        saverEngine.framePresenter = presentToWindow;
+        saverEngine.setUp(windowWidth, windowHeight,
+                          previewMode() ? MazeView::preview : MazeView::fullScreen, clockSeed(),
+                          !saverFault("image"));
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
         timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
@@ -218,9 +241,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         destroyMonitorWindows();
         KillTimer(window, timerId);
         ShowCursor(TRUE);
-        frameImage.release();
-        trailImage.release();
-        pathMask.release();
+        saverEngine.releaseImages();
         PostQuitMessage(0);
         return 0;
 
@@ -241,7 +262,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GetClientRect(window, &client);
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(window, dc);
-        damageWholeFrame();
+        saverEngine.damageWholeFrame();
         break;
     }
 
@@ -258,7 +279,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
     case WM_TIMER: {
         HDC dc = GetDC(saverWindow);
-        mazeTick(dc);
+        saverEngine.mazeTick(dc);
         ReleaseDC(saverWindow, dc);
         break;
     }

@@ -1,27 +1,19 @@
 // One tick of the build: one more wall, or the completion of the maze.
-#include "maze/lattice.h"
-#include "maze/present.h"
+#include "maze/maze.h"
 
-namespace {
-
-void completeMaze() {
+void MazeEngine::completeMaze() {
     MazeState& s = mazeState;
-    DibImage* image = &frameImage;
     s.mazePhase = 1;
     const int32_t left = s.marginX, top = s.marginY;
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
-    // Entrance: the left border beside cell (0, 0).
-    image->drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
+    // Entrance: the left border beside cell (0, 0), open in the frame only
+    // while the maze is solved.
+    frameImage.drawLine(left, top + 1, left, top + s.corridorWidth, 0, 0, 0);
     damageFrame(left, top + 1, left, top + s.corridorWidth);
     // Exit: the right border beside the last cell, down to the corner pixel.
-    lattice::drawBoth(image, right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
-    // Solve with the entrance open. The walls are known from the lattice
-    // record, so they are marked from it instead of read back pixel by pixel.
-    if (pathMask.allocate(image->width(), image->height())) {
-        lattice::markWalls(&pathMask);
-        lattice::fillDeadEnds(&pathMask);
-    }
-    image->drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
+    drawWall(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
+    methods->solveMaze(*this);
+    frameImage.drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
     s.walkerStepsLeft = 0;
     s.walkerDirection = 1;
     s.walkerX = s.marginX + s.corridorWidth / 2 + 1;
@@ -29,21 +21,20 @@ void completeMaze() {
     // The trail image takes the finished maze; when it mirrored the build it
     // already holds it (the entrance was opened and closed again in the frame
     // only, which leaves it as it was).
-    if (!lattice::mirror) copyRows(&trailImage, &frameImage, 0, frameImage.height());
-    lattice::mirror = nullptr;
-    forgetGlow();
+    if (!record.mirror) copyRows(&trailImage, &frameImage, 0, frameImage.height());
+    record.mirror = nullptr;
+    // The frame is the trail: no glow needs undoing before the next step.
+    glowDrawn = false;
 }
 
-}  // namespace
-
-void buildStep() {
+void MazeEngine::buildStep() {
     MazeState& s = mazeState;
-    if (!mazeCanGrow(frameImage) || !lattice::valid) return;
+    if (!mazeCanGrow() || (methods->keepsPostRecord && !record.valid)) return;
     if (s.scanY >= s.marginY + s.mazeHeight - 1) {
         completeMaze();
         return;
     }
-    growBiasedWall(&frameImage);
+    methods->growBuildWall(*this);
     // Move the scan to the next unconnected post in raster order. Past the
     // last one it crosses the white bottom border and stops on the black row
     // below it, which completes the maze on the next tick.
@@ -53,7 +44,7 @@ void buildStep() {
             s.scanX = s.marginX + s.cellPitch;
             s.scanY += s.cellPitch;
         }
-    } while (lattice::red(&frameImage, s.scanX, s.scanY) != 0);
+    } while (redAt(s.scanX, s.scanY) != 0);
     s.headX = s.scanX;
     s.headY = s.scanY;
 }

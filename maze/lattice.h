@@ -1,16 +1,12 @@
-// Engine-internal bookkeeping beside the images: the random generator's
-// state, a compact record of the lattice of posts of the maze under
-// construction, and where the walker's glow was last drawn.
+// Bookkeeping the engine keeps beside its images: the 15-bit generator, a
+// compact record of the lattice of posts of the maze under construction, and
+// the scratch of its solver.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "canvas/dibimage.h"
-
-extern uint32_t randomGeneratorState;
-// Direction draws made by wall walks so far; benchmarks read it.
-extern uint64_t directionDraws;
+class DibImage;
 
 // Advances the generator and returns its next 15-bit value.
 inline uint32_t nextRandomValue(uint32_t& state) {
@@ -32,41 +28,33 @@ enum : uint8_t {
     wallDown = 8,
 };
 
-// Posts of the current maze, row by row: (columns + 1) x (rows + 1).
-extern std::vector<uint8_t> posts;
-extern int32_t across;  // columns + 1
-// Whether `posts` describes the maze in frameImage.
-extern bool valid;
-// While a maze in frameImage is built, the trail image is kept equal to it
-// (walls are drawn into both), so that completing the maze needs no copy of
-// the whole picture. Null when the trail image cannot mirror the frame.
-extern DibImage* mirror;
-
-// Draws a line into the image and, when it is the frame, into its mirror.
-void drawBoth(DibImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
-              int32_t green, int32_t blue);
-
-// Starts the record for a freshly laid out maze with its white border.
-void reset();
-// Red channel of the frame pixel at (x, y), from the record for posts of the
-// current maze and from the image elsewhere.
-int32_t red(const DibImage* image, int32_t x, int32_t y);
-// Sets the bits of every white pixel of the finished maze, the entrance and
-// exit left open, in a cleared plane of the frame's size.
-void markWalls(BitPlane* plane);
-// Dead-end filling of the finished maze on a plane marked by markWalls.
-void fillDeadEnds(BitPlane* plane);
-
 }  // namespace lattice
 
-// Grows one wall from (scanX, scanY) with the head at (headX, headY) until it
-// joins an existing wall, then draws it white into the image.
-void growUniformWall(DibImage* image);
-void growBiasedWall(DibImage* image);
+struct PostRecord {
+    // Posts of the current maze, row by row: (columns + 1) x (rows + 1).
+    std::vector<uint8_t> posts;
+    int32_t across = 0;  // columns + 1
+    // Whether `posts` describes the maze in frameImage.
+    bool valid = false;
+    // While a maze is built, the trail image is kept equal to the frame
+    // (walls are drawn into both), so that completing the maze needs no copy
+    // of the whole picture. Null when the trail image cannot mirror the frame.
+    DibImage* mirror = nullptr;
+    // Steps of the walk under way, each (post index << 2) | direction code.
+    std::vector<int32_t> steps;
+};
 
-// Dead-end filling on a plane whose walls are already marked.
-void fillMarkedDeadEnds(BitPlane* plane);
+// Scratch of the solver, kept from maze to maze: the segments' wall flags,
+// each cell's count of closed sides, and the dead ends still to close.
+struct SolverScratch {
+    std::vector<uint8_t> walls, closed;
+    std::vector<uint32_t> deadEnds;
+};
 
-// Called when the frame has just been copied whole into the trail image: no
-// glow needs undoing before the walker's next step.
-void forgetGlow();
+struct MazeEngine;
+
+// The engine's own methods, gathered in recordMethods (maze/tick.cpp).
+void growUniformWall(MazeEngine& engine);
+void growBiasedWall(MazeEngine& engine);
+void solveFromRecord(MazeEngine& engine);
+void restoreGlowSquare(MazeEngine& engine);

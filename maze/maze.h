@@ -1,14 +1,18 @@
-// The maze engine: shared state, layout, wall walks, build, solver, walker,
-// tick and presentation. It draws into images and presents through one
-// function supplied by its user; it includes nothing of the platform.
+// The maze engine: one object that owns everything a maze life needs (state,
+// images, mask, random generator, post record, walker glow, changed area)
+// and runs it: layout, wall walks, build, solver, walker, tick and
+// presentation. It draws into its images and hands each frame to a function
+// supplied by its user; it includes nothing of the platform. Engines share
+// nothing, so several can run side by side, on different threads.
 #pragma once
 #include <cstdint>
 
 #include "canvas/bitplane.h"
 #include "canvas/dibimage.h"
+#include "maze/lattice.h"
 
 struct MazeState {
-    int16_t screenWidth;   // window size, set by the host before the window exists
+    int16_t screenWidth;   // window size
     int16_t screenHeight;
     int32_t corridorWidth;  // odd, 5..35 (preview 5..9)
     int32_t cellPitch;      // corridorWidth + 1
@@ -31,33 +35,144 @@ struct MazeState {
     int32_t mazePhase;  // 1 walking, anything else building
 };
 
-extern MazeState mazeState;
-extern DibImage frameImage;
-extern DibImage trailImage;
-extern BitPlane pathMask;
-// 1 preview, 2 full screen (0 configure, 3 change password); written by the
-// host's command-line parser, read by the layout.
-extern int16_t saverMode;
+// Preview mode draws narrower corridors (5..9 pixels) than full screen.
+enum class MazeView { preview, fullScreen };
 
-// Random numbers: a 15-bit linear congruential generator.
-double unitRandom();
-int32_t pickRandom(int32_t choices);  // integer part of unitRandom() * choices
-void seedRandom();                    // state = time(NULL)
-void setRandomState(uint32_t state);
-uint32_t randomState();
+// A frame as it leaves the engine: `height` picture rows of `width` 24-bit
+// pixels (blue, green, red), `rowBytes` apart (a multiple of 4), stored
+// bottom-up: `bits` is the bottom picture row, the top row is stored last.
+struct MazeFrame {
+    const uint8_t* bits;
+    int32_t width, height, rowBytes;
+};
 
-// Lays out the geometry for the window size and saverMode (one or two draws).
-void layoutMaze();
-// True when the layout has a lattice of at least one cell that lies inside
-// the image, and the image has a 24-bit store: only then is a wall walked.
-bool mazeCanGrow(const DibImage& image);
+// A rectangle in picture coordinates, both corners inclusive; empty when
+// left > right or top > bottom.
+struct FrameArea {
+    int32_t left, top, right, bottom;
+    bool empty() const { return left > right || top > bottom; }
+};
 
-void startMaze(DibImage* image);
-void buildStep();
-void fillDeadEnds(DibImage* image, BitPlane* plane);
-void stepWalker();
-
-// A device context, passed through to the presenter untouched.
+// Whatever the engine's user shows frames on, passed through untouched.
 typedef void* MazeDevice;
-void mazeTick(MazeDevice device);
-void presentFrame(MazeDevice device, int32_t width, int32_t height);
+
+// Receives every presented frame and the part of it that changed since the
+// previous presentation (clipped to the frame, possibly empty). A device that
+// keeps what it was shown needs only that part; others take the whole frame.
+typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
+
+struct MazeEngine;
+
+// What differs between the ways of running a maze: how a wall is walked, how
+// the solution is found and how the frame gets back to the trail under the
+// glow. The engine's own methods and the literal ones (maze/literal) fill it;
+// everything else (layout, scans, completion, walker, tick) is shared.
+struct MazeMethods {
+    // Grow one wall from (scanX, scanY) with the head at (headX, headY) until
+    // it joins an existing wall, drawn white into the frame: seed walls with
+    // the uniform direction rule, build walls with the biased one.
+    void (*growSeedWall)(MazeEngine& engine);
+    void (*growBuildWall)(MazeEngine& engine);
+    // Writes pathMask for the finished maze in the frame, whose entrance and
+    // exit are open.
+    void (*solveMaze)(MazeEngine& engine);
+    // Makes the frame equal to the trail image again: the last glow undone
+    // and this tick's trail pixel shown.
+    void (*restoreTrail)(MazeEngine& engine);
+    // True when the walls are kept in the post record (and mirrored into the
+    // trail image while the maze is built); the scans then read posts from
+    // the record instead of the frame.
+    bool keepsPostRecord;
+};
+
+// The engine's own methods: walks on the post record, a worklist solver on
+// it, only the glow's square copied back.
+extern const MazeMethods recordMethods;
+
+// The generator's state as seeded from the clock: time(NULL).
+uint32_t clockSeed();
+
+struct MazeEngine {
+    MazeEngine() = default;
+    MazeEngine(const MazeEngine&) = delete;
+    MazeEngine& operator=(const MazeEngine&) = delete;
+
+    // Sets the engine up for a window of this size and view with the
+    // generator at `seed`: state cleared, both images created at the size
+    // (24-bit; skipped when createImages is false, which tests use for
+    // memory that cannot be had) and the first maze started. True when both
+    // images exist. Without them the engine draws nothing and never walks.
+    bool setUp(int32_t width, int32_t height, MazeView view, uint32_t seed,
+               bool createImages = true);
+    // Gives back the images' and the mask's stores.
+    void releaseImages();
+
+    // Random numbers: a 15-bit linear congruential generator.
+    double unitRandom();
+    int32_t pickRandom(int32_t choices);  // integer part of unitRandom() * choices
+    void setRandomState(uint32_t state) { randomGeneratorState = state; }
+    uint32_t randomState() const { return randomGeneratorState; }
+
+    // Lays out the geometry for the window size and view (one or two draws).
+    void layoutMaze();
+    // True when the layout has a lattice of at least one cell that lies
+    // inside the frame, and the frame has a 24-bit store: only then is a
+    // wall walked.
+    bool mazeCanGrow() const;
+
+    // Clears the frame and draws the border and up to 15 seed walls of a new
+    // maze; the scan then stands on the first unconnected post.
+    void startMaze();
+    // One more wall, or the completion of the maze when none is left.
+    void buildStep();
+    // One pixel of the walker; past the exit the next maze starts.
+    void stepWalker();
+    // One timer tick: the phase's work, then presentFrame.
+    void mazeTick(MazeDevice device);
+    // Hands frameImage and the area changed since the last presentation to
+    // framePresenter; nothing without a presenter or a pixel store.
+    void presentFrame(MazeDevice device);
+
+    // Marks an area of the frame as changed (inclusive corners).
+    void damageFrame(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The whole frame must go out on the next presentation (a new maze, or
+    // the device lost what it was shown).
+    void damageWholeFrame();
+
+    // Sets the bits of every white pixel of the finished maze, the entrance
+    // and exit left open, in a cleared plane of the frame's size, from the
+    // post record.
+    void markWalls(BitPlane* plane) const;
+    // Dead-end filling of the finished maze on a plane marked by markWalls.
+    void fillDeadEnds(BitPlane* plane);
+    // Red channel of the frame pixel at (x, y): from the post record for
+    // posts of the current maze, from the frame elsewhere.
+    int32_t redAt(int32_t x, int32_t y) const;
+    // Draws a line into the frame and its mirror, and marks it changed.
+    void drawWall(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red, int32_t green,
+                  int32_t blue);
+
+    MazeState mazeState{};
+    DibImage frameImage;
+    DibImage trailImage;
+    BitPlane pathMask;
+    MazeView view = MazeView::fullScreen;
+    uint32_t randomGeneratorState = 0;
+    // Direction draws made by wall walks so far; benchmarks read it.
+    uint64_t directionDraws = 0;
+    FramePresenter framePresenter = nullptr;
+    // Chosen before setUp; the literal methods serve as a reference.
+    const MazeMethods* methods = &recordMethods;
+
+    PostRecord record;
+    SolverScratch solverScratch;
+    // Where the walker's glow was last drawn, when it is in the frame.
+    bool glowDrawn = false;
+    int32_t glowX = 0, glowY = 0;
+    // The part of frameImage changed since it was last presented.
+    FrameArea frameDamage{0, 0, -1, -1};
+
+private:
+    void completeMaze();
+    void resetRecord();
+};

@@ -1,82 +1,17 @@
-// Dead-end filling: marks the walls of a finished maze in a mask, then closes
-// every cell with three closed sides, and every cell that this turns into a
-// dead end, until none is left. Closing only ever adds closed sides, so the
-// result does not depend on the order in which dead ends are closed; a
-// worklist visits each cell a bounded number of times.
+// Dead-end filling of a finished maze: its walls are marked in the mask from
+// the post record, then every cell with three closed sides is closed, and
+// every cell that this turns into a dead end, until none is left. Closing
+// only ever adds closed sides, so the result does not depend on the order in
+// which dead ends are closed (it is the mask that whole passes over all
+// cells give); a worklist visits each cell a bounded number of times.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "maze/lattice.h"
 #include "maze/maze.h"
 
-namespace {
+using namespace lattice;
 
-// Sets the bit of every pixel whose red channel is not zero.
-void markRedPixels(const DibImage* image, BitPlane* plane) {
-    const int32_t width = image->width(), height = image->height();
-    if (image->bitsPerPixel() != 24) {
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                int32_t red = 0, green = 0, blue = 0;
-                image->pixelRgb(x, y, red, green, blue);
-                if (red != 0) plane->setBit(x, y, 1);
-            }
-        return;
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* p = image->rowPointer(y);
-        uint8_t* bits = plane->buffer() + size_t(y) * plane->stride;
-        for (int32_t x = 0; x < width; ++x)
-            if (p[3 * x + 2]) bits[x >> 3] |= uint8_t(0x80u >> (x & 7));
-    }
-}
-
-}  // namespace
-
-void fillMarkedDeadEnds(BitPlane* plane) {
-    const MazeState& s = mazeState;
-    if (s.rows <= 0 || s.columns <= 0) return;
-    const int32_t h = s.cellPitch / 2;
-    const int32_t columns = s.columns, rows = s.rows;
-    std::vector<uint8_t> closed(size_t(columns) * size_t(rows));
-    std::vector<int32_t> deadEnds;
-    auto centreX = [&](int32_t i) { return s.corridorWidth / 2 + s.marginX + s.cellPitch * i + 1; };
-    auto centreY = [&](int32_t j) { return s.corridorWidth / 2 + s.marginY + s.cellPitch * j + 1; };
-    for (int32_t j = 0; j < rows; ++j)
-        for (int32_t i = 0; i < columns; ++i) {
-            const int32_t cx = centreX(i), cy = centreY(j);
-            const int count = plane->testBit(cx - h, cy) + plane->testBit(cx + h, cy) +
-                              plane->testBit(cx, cy - h) + plane->testBit(cx, cy + h);
-            closed[size_t(j) * size_t(columns) + size_t(i)] = uint8_t(count);
-            if (count == 3) deadEnds.push_back(j * columns + i);
-        }
-    while (!deadEnds.empty()) {
-        const int32_t cell = deadEnds.back();
-        deadEnds.pop_back();
-        if (closed[size_t(cell)] != 3) continue;
-        const int32_t i = cell % columns, j = cell / columns;
-        const int32_t cx = centreX(i), cy = centreY(j);
-        // Probe points left, right, top, bottom, and the cell beyond each.
-        const int32_t probes[4][2] = {{cx - h, cy}, {cx + h, cy}, {cx, cy - h}, {cx, cy + h}};
-        const bool inside[4] = {i > 0, i + 1 < columns, j > 0, j + 1 < rows};
-        const int32_t beyond[4] = {cell - 1, cell + 1, cell - columns, cell + columns};
-        for (int side = 0; side < 4; ++side) {
-            if (plane->testBit(probes[side][0], probes[side][1]) == 1) continue;
-            plane->setBit(probes[side][0], probes[side][1], 1);
-            if (inside[side] && ++closed[size_t(beyond[side])] == 3) deadEnds.push_back(beyond[side]);
-        }
-        closed[size_t(cell)] = 4;
-    }
-}
-
-void fillDeadEnds(DibImage* image, BitPlane* plane) {
-    if (!plane->allocate(image->width(), image->height())) return;
-    markRedPixels(image, plane);
-    fillMarkedDeadEnds(plane);
-}
-
-namespace lattice {
 namespace {
 
 // Bit of pixel x in its byte, or 0 when `on` is false: ORing it in is then a
@@ -85,7 +20,7 @@ inline uint8_t bitIf(int32_t x, bool on) { return uint8_t((0x80u >> (x & 7)) & (
 
 }  // namespace
 
-void markWalls(BitPlane* plane) {
+void MazeEngine::markWalls(BitPlane* plane) const {
     // Row by row: a lattice row holds the horizontal walls and the ends of the
     // vertical ones; the rows between two lattice rows all hold the same
     // pattern, the vertical walls leaving the upper row, built once and copied
@@ -99,6 +34,8 @@ void markWalls(BitPlane* plane) {
     // offset in its byte (up to 7) it fits one 64-bit window, written most
     // significant byte first to keep the plane's leftmost-pixel-first order.
     const uint64_t run = ((uint64_t(1) << (pitch + 1)) - 1) << (64 - (pitch + 1));
+    const std::vector<uint8_t>& posts = record.posts;
+    const int32_t across = record.across;
     std::vector<uint8_t> band(stride);
     for (int32_t j = 0; j <= s.rows; ++j) {
         const uint8_t* post = &posts[size_t(j) * size_t(across)];
@@ -134,20 +71,22 @@ void markWalls(BitPlane* plane) {
     for (int32_t y = bottom - s.corridorWidth; y <= bottom; ++y) plane->setBit(right, y, 0);
 }
 
-void fillDeadEnds(BitPlane* plane) {
+void MazeEngine::fillDeadEnds(BitPlane* plane) {
     // A cell's probe points are the midpoints of the four wall segments
     // around it, and a midpoint's bit is set exactly when its segment is a
     // wall: so dead ends are found and closed on the segments' flags, and
     // only the midpoint of each newly closed segment is written to the mask.
     const MazeState& s = mazeState;
     const int32_t columns = s.columns, rows = s.rows, pitch = s.cellPitch, h = pitch / 2;
-    const int32_t across = lattice::across;
+    const int32_t across = record.across;
     if (columns < 1 || rows < 1) return;
     // Scratch kept from maze to maze: the segments' flags, each cell's count
     // of closed sides (indexed like its top-left post, one row down so that
     // the row above the maze exists), and the dead ends still to close.
-    static std::vector<uint8_t> walls, closed;
-    static std::vector<uint32_t> deadEnds;
+    std::vector<uint8_t>& walls = solverScratch.walls;
+    std::vector<uint8_t>& closed = solverScratch.closed;
+    std::vector<uint32_t>& deadEnds = solverScratch.deadEnds;
+    const std::vector<uint8_t>& posts = record.posts;
     walls.resize(posts.size());
     for (size_t k = 0; k < posts.size(); ++k) walls[k] = posts[k] & (wallRight | wallDown);
     walls[0] &= uint8_t(~wallDown);                                                    // entrance
@@ -197,4 +136,8 @@ void fillDeadEnds(BitPlane* plane) {
     }
 }
 
-}  // namespace lattice
+void solveFromRecord(MazeEngine& e) {
+    if (!e.pathMask.allocate(e.frameImage.width(), e.frameImage.height())) return;
+    e.markWalls(&e.pathMask);
+    e.fillDeadEnds(&e.pathMask);
+}

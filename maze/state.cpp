@@ -1,30 +1,47 @@
-// The engine's shared state, its random numbers and the layout of a maze.
+// Setting an engine up, its random numbers and the layout of a maze.
 #include <ctime>
 
-#include "maze/lattice.h"
 #include "maze/maze.h"
 
-MazeState mazeState;
-DibImage frameImage;
-DibImage trailImage;
-BitPlane pathMask;
-int16_t saverMode;
-uint32_t randomGeneratorState;
+uint32_t clockSeed() { return uint32_t(std::time(nullptr)); }
 
-double unitRandom() { return double(nextRandomValue(randomGeneratorState)) / 32768.0; }
+bool MazeEngine::setUp(int32_t width, int32_t height, MazeView mazeView, uint32_t seed,
+                       bool createImages) {
+    releaseImages();
+    mazeState = MazeState();
+    mazeState.screenWidth = int16_t(width);
+    mazeState.screenHeight = int16_t(height);
+    view = mazeView;
+    randomGeneratorState = seed;
+    record = PostRecord();
+    glowDrawn = false;
+    bool created = false;
+    if (createImages) {
+        // Both are tried: a frame without a trail still shows the build.
+        const bool frame = frameImage.create(width, height, 24) == 1;
+        const bool trail = trailImage.create(width, height, 24) == 1;
+        created = frame && trail;
+    }
+    startMaze();
+    return created;
+}
 
-int32_t pickRandom(int32_t choices) { return int32_t(unitRandom() * choices); }
+void MazeEngine::releaseImages() {
+    frameImage.release();
+    trailImage.release();
+    pathMask.release();
+    record.mirror = nullptr;
+    record.valid = false;
+}
 
-void seedRandom() { randomGeneratorState = uint32_t(std::time(nullptr)); }
+double MazeEngine::unitRandom() { return double(nextRandomValue(randomGeneratorState)) / 32768.0; }
 
-void setRandomState(uint32_t state) { randomGeneratorState = state; }
+int32_t MazeEngine::pickRandom(int32_t choices) { return int32_t(unitRandom() * choices); }
 
-uint32_t randomState() { return randomGeneratorState; }
-
-void layoutMaze() {
+void MazeEngine::layoutMaze() {
     MazeState& s = mazeState;
     int32_t d = 5 - int32_t(unitRandom() * -30.0);
-    if (saverMode == 1) d = 5 + int32_t(unitRandom() * 5.0);
+    if (view == MazeView::preview) d = 5 + int32_t(unitRandom() * 5.0);
     s.corridorWidth = 2 * (d / 2) + 1;
     s.cellPitch = s.corridorWidth + 1;
     const int32_t width = s.screenWidth, height = s.screenHeight;
@@ -38,12 +55,12 @@ void layoutMaze() {
     s.marginY = (height - s.mazeHeight) / 2;
 }
 
-bool mazeCanGrow(const DibImage& image) {
+bool MazeEngine::mazeCanGrow() const {
     const MazeState& s = mazeState;
     if (s.columns < 1 || s.rows < 1) return false;
-    if (image.bitsPerPixel() != 24 || !image.pixels()) return false;
+    if (frameImage.bitsPerPixel() != 24 || !frameImage.pixels()) return false;
     // Every post must be readable: a walk that could step outside the image
     // would only ever find black there and never end.
-    return s.marginX >= 0 && s.marginY >= 0 && s.marginX + s.mazeWidth <= image.width() &&
-           s.marginY + s.mazeHeight <= image.height();
+    return s.marginX >= 0 && s.marginY >= 0 && s.marginX + s.mazeWidth <= frameImage.width() &&
+           s.marginY + s.mazeHeight <= frameImage.height();
 }

@@ -1,44 +1,31 @@
 // Starting a maze and growing walls by wall walks.
 //
 // The walk under way never touches the image: its posts are recorded in the
-// lattice record, where every candidate and trap test reads one byte, and a
+// post record, where every candidate and trap test reads one byte, and a
 // walk that traps itself is erased by clearing just its own posts. Only a
 // committed walk is drawn, white, one line per segment. The frame after each
 // walk is exactly the one that drawing the walk red and recolouring it gives.
 #include <algorithm>
 
-#include "maze/lattice.h"
-#include "maze/present.h"
+#include "maze/maze.h"
 
-uint64_t directionDraws;
+using namespace lattice;
 
-namespace lattice {
-
-std::vector<uint8_t> posts;
-int32_t across;
-bool valid;
-DibImage* mirror;
-
-void drawBoth(DibImage* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
-              int32_t green, int32_t blue) {
-    image->drawLine(x0, y0, x1, y1, red, green, blue);
-    if (image == &frameImage)
-        damageFrame(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-    if (mirror && image == &frameImage) mirror->drawLine(x0, y0, x1, y1, red, green, blue);
+void MazeEngine::drawWall(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t red,
+                          int32_t green, int32_t blue) {
+    frameImage.drawLine(x0, y0, x1, y1, red, green, blue);
+    damageFrame(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    if (record.mirror) record.mirror->drawLine(x0, y0, x1, y1, red, green, blue);
 }
 
-namespace {
-// Steps of the walk under way, each (post index << 2) | direction code.
-std::vector<int32_t> steps;
-}  // namespace
-
-void reset() {
+void MazeEngine::resetRecord() {
     const MazeState& s = mazeState;
-    across = s.columns + 1;
+    const int32_t across = record.across = s.columns + 1;
+    std::vector<uint8_t>& posts = record.posts;
     posts.assign(size_t(across) * size_t(s.rows + 1), postEmpty);
     // A walk visits each interior post at most once before it commits or
     // is erased, plus the step onto the wall it joins.
-    steps.resize(size_t(s.columns) * size_t(s.rows) + 1);
+    record.steps.resize(size_t(s.columns) * size_t(s.rows) + 1);
     for (int32_t i = 0; i <= s.columns; ++i) {
         const uint8_t right = i < s.columns ? wallRight : 0;
         posts[size_t(i)] = postWall | right;
@@ -49,44 +36,25 @@ void reset() {
         posts[size_t(j) * size_t(across)] |= postWall | down;
         posts[size_t(j) * size_t(across) + size_t(s.columns)] |= postWall | down;
     }
-    valid = true;
+    record.valid = true;
 }
 
-int32_t red(const DibImage* image, int32_t x, int32_t y) {
+int32_t MazeEngine::redAt(int32_t x, int32_t y) const {
     const MazeState& s = mazeState;
     const int32_t dx = x - s.marginX, dy = y - s.marginY;
-    if (valid && dx >= 0 && dy >= 0 && dx % s.cellPitch == 0 && dy % s.cellPitch == 0 &&
+    if (record.valid && dx >= 0 && dy >= 0 && dx % s.cellPitch == 0 && dy % s.cellPitch == 0 &&
         dx / s.cellPitch <= s.columns && dy / s.cellPitch <= s.rows) {
         const uint8_t colour =
-            posts[size_t(dy / s.cellPitch) * size_t(across) + size_t(dx / s.cellPitch)] & postColourMask;
+            record.posts[size_t(dy / s.cellPitch) * size_t(record.across) + size_t(dx / s.cellPitch)] &
+            postColourMask;
         return colour == postEmpty ? 0 : 255;
     }
     int32_t r = 0, g = 0, b = 0;
-    image->pixelRgb(x, y, r, g, b);
+    frameImage.pixelRgb(x, y, r, g, b);
     return r;
 }
 
 namespace {
-
-inline int32_t postX(int32_t index) { return mazeState.marginX + (index % across) * mazeState.cellPitch; }
-inline int32_t postY(int32_t index) { return mazeState.marginY + (index / across) * mazeState.cellPitch; }
-
-// Draws the committed walk white and records its posts and walls.
-void commit(DibImage* image, int32_t stepCount, const int32_t offsets[4]) {
-    uint8_t* post = posts.data();
-    for (int32_t k = 0; k < stepCount; ++k) {
-        const int32_t from = steps[size_t(k)] >> 2, code = steps[size_t(k)] & 3;
-        const int32_t to = from + offsets[code];
-        post[from] = uint8_t((post[from] & ~postColourMask) | postWall);
-        switch (code) {
-            case 0: post[from] |= wallRight; break;
-            case 1: post[to] |= wallRight; break;
-            case 2: post[from] |= wallDown; break;
-            default: post[to] |= wallDown; break;
-        }
-        drawBoth(image, postX(from), postY(from), postX(to), postY(to), 255, 255, 255);
-    }
-}
 
 // Direction rules, drawing from a local copy of the generator state: 0 right,
 // 1 left, 2 down, 3 up. A pick among four is the value's top two bits.
@@ -102,20 +70,42 @@ struct BiasedRule {
     }
 };
 
+// Draws the committed walk white and records its posts and walls.
+void commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]) {
+    const MazeState& s = e.mazeState;
+    const int32_t across = e.record.across;
+    uint8_t* post = e.record.posts.data();
+    const int32_t* steps = e.record.steps.data();
+    auto postX = [&](int32_t index) { return s.marginX + (index % across) * s.cellPitch; };
+    auto postY = [&](int32_t index) { return s.marginY + (index / across) * s.cellPitch; };
+    for (int32_t k = 0; k < stepCount; ++k) {
+        const int32_t from = steps[k] >> 2, code = steps[k] & 3;
+        const int32_t to = from + offsets[code];
+        post[from] = uint8_t((post[from] & ~postColourMask) | postWall);
+        switch (code) {
+            case 0: post[from] |= wallRight; break;
+            case 1: post[to] |= wallRight; break;
+            case 2: post[from] |= wallDown; break;
+            default: post[to] |= wallDown; break;
+        }
+        e.drawWall(postX(from), postY(from), postX(to), postY(to), 255, 255, 255);
+    }
+}
+
 template <typename Rule>
-void growWall(DibImage* image) {
-    MazeState& s = mazeState;
+void growWall(MazeEngine& e) {
+    MazeState& s = e.mazeState;
     // Locals, so that the byte stores into the record below, which may alias
     // anything, do not force them to be read again on every draw.
-    const int32_t across = lattice::across;
+    const int32_t across = e.record.across;
     const int32_t offsets[4] = {1, -1, across, -across};
-    uint8_t* post = posts.data();
-    int32_t* walk = steps.data();
+    uint8_t* post = e.record.posts.data();
+    int32_t* walk = e.record.steps.data();
     const int32_t start = ((s.scanY - s.marginY) / s.cellPitch) * across + (s.scanX - s.marginX) / s.cellPitch;
     int32_t head = ((s.headY - s.marginY) / s.cellPitch) * across + (s.headX - s.marginX) / s.cellPitch;
     int32_t count = 0;
     uint64_t draws = 0;
-    uint32_t state = randomGeneratorState;
+    uint32_t state = e.randomGeneratorState;
     // One direction draw per pass. Whether a candidate is refused (it is on
     // the walk) or taken (it is empty) is a coin toss that a branch would
     // mispredict, so both are done without one: the candidate is marked as
@@ -152,28 +142,27 @@ void growWall(DibImage* image) {
             post[start] = postWalk;
         }
     }
-    randomGeneratorState = state;
-    directionDraws += draws;
-    commit(image, count, offsets);
-    s.headX = postX(head);
-    s.headY = postY(head);
+    e.randomGeneratorState = state;
+    e.directionDraws += draws;
+    commit(e, count, offsets);
+    s.headX = s.marginX + (head % across) * s.cellPitch;
+    s.headY = s.marginY + (head / across) * s.cellPitch;
 }
 
 }  // namespace
-}  // namespace lattice
 
-void growUniformWall(DibImage* image) { lattice::growWall<lattice::UniformRule>(image); }
-void growBiasedWall(DibImage* image) { lattice::growWall<lattice::BiasedRule>(image); }
+void growUniformWall(MazeEngine& engine) { growWall<UniformRule>(engine); }
+void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule>(engine); }
 
-void startMaze(DibImage* image) {
+void MazeEngine::startMaze() {
     MazeState& s = mazeState;
     s.mazePhase = 0;
-    lattice::valid = false;
-    lattice::mirror = nullptr;
-    image->fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
-    if (image == &frameImage) damageWholeFrame();
+    record.valid = false;
+    record.mirror = nullptr;
+    frameImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
+    damageWholeFrame();
     layoutMaze();
-    if (!mazeCanGrow(*image)) {
+    if (!mazeCanGrow()) {
         // No lattice to build on (a window smaller than one cell, or an image
         // without a store): the frame stays black and no wall is ever walked.
         s.scanX = s.headX = s.marginX;
@@ -182,33 +171,33 @@ void startMaze(DibImage* image) {
     }
     const int32_t left = s.marginX, top = s.marginY;
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
-    if (image == &frameImage && trailImage.width() == image->width() &&
-        trailImage.height() == image->height() && trailImage.bitsPerPixel() == 24 &&
+    if (methods->keepsPostRecord && trailImage.width() == frameImage.width() &&
+        trailImage.height() == frameImage.height() && trailImage.bitsPerPixel() == 24 &&
         trailImage.pixels()) {
         // The trail image is not looked at again before the maze is complete;
         // from now on it is kept equal to the frame.
         trailImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
-        lattice::mirror = &trailImage;
+        record.mirror = &trailImage;
     }
-    lattice::drawBoth(image, left, top, right, top, 255, 255, 255);
-    lattice::drawBoth(image, left, bottom, right, bottom, 255, 255, 255);
-    lattice::drawBoth(image, left, top, left, bottom, 255, 255, 255);
-    lattice::drawBoth(image, right, top, right, bottom, 255, 255, 255);
-    lattice::reset();
+    drawWall(left, top, right, top, 255, 255, 255);
+    drawWall(left, bottom, right, bottom, 255, 255, 255);
+    drawWall(left, top, left, bottom, 255, 255, 255);
+    drawWall(right, top, right, bottom, 255, 255, 255);
+    if (methods->keepsPostRecord) resetRecord();
 
     for (int attempt = 0; attempt < 15; ++attempt) {
         const int32_t x = s.marginX + s.cellPitch * pickRandom(s.columns);
         const int32_t y = s.marginY + s.cellPitch * pickRandom(s.rows);
         s.scanX = s.headX = x;
         s.scanY = s.headY = y;
-        if (lattice::red(image, x, y) != 0) continue;
-        growUniformWall(image);
+        if (redAt(x, y) != 0) continue;
+        methods->growSeedWall(*this);
     }
 
     s.scanX = s.marginX + s.cellPitch;
     s.scanY = s.marginY + s.cellPitch;
     for (;;) {
-        if (lattice::red(image, s.scanX, s.scanY) == 0) break;
+        if (redAt(s.scanX, s.scanY) == 0) break;
         s.scanX += s.cellPitch;
         if (s.scanX >= s.marginX + s.mazeWidth - 1) {
             s.scanX = s.marginX + s.cellPitch;

@@ -1,52 +1,56 @@
 // The walker: follows the solution one pixel per tick with a cyan trail and
 // a glow, and starts a new maze once it has left through the exit.
 //
-// The frame is the trail image plus this tick's glow. Instead of copying the
-// whole trail image every tick, only the square that the previous glow
-// covered is copied back (it also holds this tick's trail pixel, one pixel
-// from the previous centre); the rest of the frame already equals the trail.
+// The frame is the trail image plus this tick's glow. The engine's own
+// methods do not copy the whole trail image every tick: only the square that
+// the previous glow covered is copied back (it also holds this tick's trail
+// pixel, one pixel from the previous centre); the rest of the frame already
+// equals the trail.
 #include <algorithm>
 #include <cstring>
 
-#include "maze/lattice.h"
-#include "maze/present.h"
+#include "maze/maze.h"
 
 namespace {
 
 const int32_t glowRadius = 10;  // the largest glow disc
-bool glowDrawn = false;
-int32_t glowX = 0, glowY = 0;
 
 // Copies the square of the given half-size around (x, y) from the trail image
 // into the frame, clipped, when the two images are alike as copyRows needs.
-void restoreSquare(int32_t x, int32_t y, int32_t half) {
-    if (frameImage.width() != trailImage.width() ||
-        frameImage.bitsPerPixel() != trailImage.bitsPerPixel() || frameImage.bitsPerPixel() != 24)
+void restoreSquare(MazeEngine& e, int32_t x, int32_t y, int32_t half) {
+    DibImage& frame = e.frameImage;
+    const DibImage& trail = e.trailImage;
+    if (frame.width() != trail.width() || frame.bitsPerPixel() != trail.bitsPerPixel() ||
+        frame.bitsPerPixel() != 24)
         return;
     const int64_t left = std::max<int64_t>(int64_t(x) - half, 0);
-    const int64_t right = std::min<int64_t>(int64_t(x) + half, frameImage.width() - 1);
+    const int64_t right = std::min<int64_t>(int64_t(x) + half, frame.width() - 1);
     if (left > right) return;
     const int64_t top = std::max<int64_t>(int64_t(y) - half, 0);
-    const int64_t bottom = std::min<int64_t>(int64_t(y) + half, frameImage.height() - 1);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + half, frame.height() - 1);
     for (int64_t row = top; row <= bottom; ++row) {
-        uint8_t* to = frameImage.rowPointer(int32_t(row));
-        const uint8_t* from = trailImage.rowPointer(int32_t(row));
+        uint8_t* to = frame.rowPointer(int32_t(row));
+        const uint8_t* from = trail.rowPointer(int32_t(row));
         if (to && from) std::memcpy(to + 3 * left, from + 3 * left, size_t(3 * (right - left + 1)));
     }
 }
 
 }  // namespace
 
-void forgetGlow() { glowDrawn = false; }
+void restoreGlowSquare(MazeEngine& e) {
+    const MazeState& s = e.mazeState;
+    if (e.glowDrawn) {
+        restoreSquare(e, e.glowX, e.glowY, glowRadius);
+        e.damageFrame(e.glowX - glowRadius, e.glowY - glowRadius, e.glowX + glowRadius,
+                      e.glowY + glowRadius);
+    }
+    restoreSquare(e, s.walkerX, s.walkerY, 0);
+}
 
-void stepWalker() {
+void MazeEngine::stepWalker() {
     MazeState& s = mazeState;
     trailImage.setPixel(s.walkerX, s.walkerY, 0, 255, 255);
-    if (glowDrawn) {
-        restoreSquare(glowX, glowY, glowRadius);
-        damageFrame(glowX - glowRadius, glowY - glowRadius, glowX + glowRadius, glowY + glowRadius);
-    }
-    restoreSquare(s.walkerX, s.walkerY, 0);
+    methods->restoreTrail(*this);
     damageFrame(s.walkerX - glowRadius, s.walkerY - glowRadius, s.walkerX + glowRadius,
                 s.walkerY + glowRadius);
     frameImage.addDisc(s.walkerX, s.walkerY, 2, 64, 64, 64);
@@ -90,6 +94,6 @@ void stepWalker() {
 
     if (s.walkerX > s.marginX + s.mazeWidth + 1 || s.walkerY > s.marginY + s.mazeHeight + 1) {
         pathMask.release();
-        startMaze(&frameImage);
+        startMaze();
     }
 }

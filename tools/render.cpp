@@ -14,7 +14,6 @@
 #endif
 
 #include "maze/maze.h"
-#include "maze/present.h"
 #include "tools/frames.h"
 #include "tools/image_files.h"
 
@@ -72,27 +71,20 @@ void makeDirectory(const std::string& path) {
 // What the engine handed to the presenter; the device passed to mazeTick
 // points here.
 struct PresentCapture {
+    const MazeEngine* engine;
     int64_t presented;
     bool badFrame;
 };
 
-int captureStretchMode(MazeDevice, int) { return 1; }
-
-int captureFrame(MazeDevice device, int xDest, int yDest, uint32_t width, uint32_t height,
-                 int xSrc, int ySrc, uint32_t startScan, uint32_t scanLines, const void* bits,
-                 const FrameBitmapHeader* header, uint32_t colorUse) {
+// The renderer shows every frame whole, whatever changed: each must be the
+// engine's frame image, bottom row first, at the window's size.
+void captureFrame(MazeDevice device, const MazeFrame& frame, const FrameArea&) {
     PresentCapture* capture = static_cast<PresentCapture*>(device);
     ++capture->presented;
-    const bool wholeFrame = xDest == 0 && yDest == 0 && xSrc == 0 && ySrc == 0 &&
-                            startScan == 0 && width == uint32_t(frameImage.width()) &&
-                            height == uint32_t(frameImage.height()) && scanLines == height;
-    const bool headerOk = header && header->biSize == 40 &&
-                          header->biWidth == frameImage.width() &&
-                          header->biHeight == frameImage.height() && header->biPlanes == 1 &&
-                          header->biBitCount == 24 && header->biCompression == 0;
-    if (!wholeFrame || !headerOk || bits != frameImage.pixels() || colorUse != frameRgbColors)
+    const DibImage& image = capture->engine->frameImage;
+    if (frame.bits != image.pixels() || frame.width != image.width() ||
+        frame.height != image.height() || frame.rowBytes != image.rowBytes())
         capture->badFrame = true;
-    return int(scanLines);
 }
 
 // The progress bar: drawn on a terminal once a run has taken a second,
@@ -133,8 +125,7 @@ struct Progress {
 
 // How far the maze under way is: its build (by posts scanned) counts for
 // the first half, the walk (by the walker's way across) for the second.
-double mazeFraction() {
-    const MazeState& s = mazeState;
+double mazeFraction(const MazeState& s) {
     if (s.columns < 2 || s.rows < 2 || s.cellPitch < 1) return 0;
     if (s.mazePhase == 1) return 0.5 + 0.5 * double(s.walkerX - s.marginX) / s.mazeWidth;
     const double posts = double(s.columns - 1) * (s.rows - 1);
@@ -272,26 +263,19 @@ int parseRenderOptions(int argc, const char* const* argv, RenderOptions* options
 }
 
 int runRender(const RenderOptions& o, FILE* out, FILE* err) {
-    saverMode = o.preview ? 1 : 2;
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(o.width);
-    mazeState.screenHeight = int16_t(o.height);
-    if (o.seeded)
-        setRandomState(o.seed);
-    else
-        seedRandom();
-    if (!frameImage.create(o.width, o.height, 24) || !trailImage.create(o.width, o.height, 24)) {
-        frameImage.release();
-        trailImage.release();
+    MazeEngine maze;
+    MazeEngine* const engine = &maze;
+    const MazeState& state = engine->mazeState;
+    const DibImage& frameImage = engine->frameImage;
+    PresentCapture capture = {engine, 0, false};
+    engine->framePresenter = captureFrame;
+    if (!engine->setUp(o.width, o.height, o.preview ? MazeView::preview : MazeView::fullScreen,
+                       o.seeded ? o.seed : clockSeed())) {
+        engine->releaseImages();
         std::fprintf(err, "maze-render: cannot create two %dx%d 24-bit images (out of memory)\n",
                      int(o.width), int(o.height));
         return renderBadInput;
     }
-    PresentCapture capture = {0, false};
-    const FramePresenter savedPresenter = framePresenter;
-    framePresenter.setStretchBltMode = captureStretchMode;
-    framePresenter.setDIBitsToDevice = captureFrame;
-    startMaze(&frameImage);
 
     const bool images = !o.pngDirectory.empty() || !o.gifPath.empty();
     GifWriter* gif = nullptr;
@@ -321,7 +305,7 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
                 char hex[17];
                 formatHex64(imageHash(frameImage), hex);
                 if (std::fprintf(out, "tick %" PRId64 " phase %d corridor %d fnv %s\n", tick,
-                                 int(mazeState.mazePhase), int(mazeState.corridorWidth),
+                                 int(state.mazePhase), int(state.corridorWidth),
                                  hex) < 0 ||
                     std::ferror(out)) {
                     std::snprintf(message, sizeof message, "cannot write the hashes: %s",
@@ -344,18 +328,18 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
         if (last || status != renderOk) break;
 
         // A layout without a lattice never completes a maze.
-        if (o.mazes > 0 && mazeState.mazePhase != 1 && !mazeCanGrow(frameImage)) {
+        if (o.mazes > 0 && state.mazePhase != 1 && !engine->mazeCanGrow()) {
             std::snprintf(message, sizeof message,
                           "a %dx%d window holds no maze with corridor %d, so maze %" PRId64
                           " never ends (use --ticks)",
-                          int(o.width), int(o.height), int(mazeState.corridorWidth),
+                          int(o.width), int(o.height), int(state.corridorWidth),
                           restarts + 1);
             status = renderBadInput;
             break;
         }
-        const int32_t phaseBefore = mazeState.mazePhase;
+        const int32_t phaseBefore = state.mazePhase;
         const int64_t presentedBefore = capture.presented;
-        mazeTick(&capture);
+        engine->mazeTick(&capture);
         ++tick;
         if (capture.presented != presentedBefore + 1 || capture.badFrame) {
             std::snprintf(message, sizeof message,
@@ -364,7 +348,7 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
             status = renderEngineFault;
             break;
         }
-        if (phaseBefore == 1 && mazeState.mazePhase == 0) ++restarts;
+        if (phaseBefore == 1 && state.mazePhase == 0) ++restarts;
         last = o.ticks >= 0 ? tick == o.ticks : restarts == o.mazes;
 
         char detail[80];
@@ -374,8 +358,8 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
         } else {
             std::snprintf(detail, sizeof detail, "tick %" PRId64 ", maze %" PRId64 " of %" PRId64
                           " %s", tick, restarts + 1, o.mazes,
-                          mazeState.mazePhase == 1 ? "walking" : "building");
-            progress.update((double(restarts) + mazeFraction()) / double(o.mazes), detail);
+                          state.mazePhase == 1 ? "walking" : "building");
+            progress.update((double(restarts) + mazeFraction(state)) / double(o.mazes), detail);
         }
     }
     progress.end();
@@ -406,10 +390,6 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
     }
     if (status != renderOk) std::fprintf(err, "maze-render: %s\n", message);
 
-    framePresenter = savedPresenter;
-    pathMask.release();
-    frameImage.release();
-    trailImage.release();
     return status;
 }
 

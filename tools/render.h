@@ -9,7 +9,7 @@
 struct RenderOptions {
     int32_t width = 1024;
     int32_t height = 768;
-    bool preview = false;      // saverMode 1 instead of 2
+    bool preview = false;      // preview view instead of full screen
     bool seeded = false;       // false: the generator is seeded from the clock
     uint32_t seed = 0;
     int64_t ticks = -1;        // stop after this many ticks, or

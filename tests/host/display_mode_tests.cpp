@@ -12,7 +12,6 @@
 #include "host/display_mode.h"
 #include "host/saver.h"
 #include "maze/maze.h"
-#include "maze/present.h"
 #include "platform/headless.h"
 #include "tools/frames.h"
 #include "tools/render.h"
@@ -33,12 +32,7 @@ std::vector<std::string> renderHashes(int width, int height, uint32_t seed, int 
     options.hash = true;
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    // The renderer checks that whole frames reach it; the display mode
-    // presents only what changed.
-    const bool damageOnly = presentDamageOnly;
-    presentDamageOnly = false;
     EXPECT_EQ(runRender(options, out, err), renderOk);
-    presentDamageOnly = damageOnly;
     rewind(out);
     std::vector<std::string> hashes;
     char line[200];
@@ -83,9 +77,7 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(displayWindow);
-        frameImage.release();
-        trailImage.release();
-        pathMask.release();
+        saverEngine.releaseImages();
         fclose(err);
     }
     // Starts the mode on the daemon's window of the given size.
@@ -204,7 +196,7 @@ TEST_F(DisplayModeTest, FramesAreMazeRendersAtTheWindowSize) {
     bool walked = false;
     for (int tick = 1; tick <= ticks && mismatches < 3; ++tick) {
         headlessRunFor(5);
-        walked = walked || mazeState.mazePhase == 1;
+        walked = walked || saverEngine.mazeState.mazePhase == 1;
         std::string got = shownHash(window, width, height);
         if (got != expected[size_t(tick)]) {
             ++mismatches;
@@ -221,7 +213,7 @@ TEST_F(DisplayModeTest, ResizeStartsANewMazeAtTheNewSize) {
     HWND window = start(200, 150, 7);
     ASSERT_NE(window, nullptr);
     headlessRunFor(5 * 40);
-    uint32_t state = randomState();
+    uint32_t state = saverEngine.randomState();
     headlessResizeForeignWindow(daemonWindow, 240, 100);
     const int ticks = 200;
     std::vector<std::string> got;
@@ -229,10 +221,10 @@ TEST_F(DisplayModeTest, ResizeStartsANewMazeAtTheNewSize) {
         headlessRunFor(5);
         got.push_back(shownHash(window, 240, 100));
     }
-    EXPECT_EQ(mazeState.screenWidth, 240);
-    EXPECT_EQ(mazeState.screenHeight, 100);
-    EXPECT_EQ(frameImage.width(), 240);
-    EXPECT_EQ(frameImage.height(), 100);
+    EXPECT_EQ(saverEngine.mazeState.screenWidth, 240);
+    EXPECT_EQ(saverEngine.mazeState.screenHeight, 100);
+    EXPECT_EQ(saverEngine.frameImage.width(), 240);
+    EXPECT_EQ(saverEngine.frameImage.height(), 100);
     DestroyWindow(window);
     std::vector<std::string> expected = renderHashes(240, 100, state, ticks);
     ASSERT_EQ(expected.size(), size_t(ticks + 1));
@@ -273,7 +265,7 @@ TEST_F(DisplayModeTest, EndsWhenTheWindowGoes) {
     EXPECT_TRUE(headlessQuitSeen(&code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(headlessTimers().empty());
-    EXPECT_EQ(frameImage.width(), 0);
+    EXPECT_EQ(saverEngine.frameImage.width(), 0);
 }
 
 TEST_F(DisplayModeTest, AWindowThatDoesNotExistIsReported) {
@@ -295,8 +287,8 @@ TEST_F(DisplayModeTest, TheDaemonsWindowComesFromItsEnvironment) {
         options.root = true;
         EXPECT_EQ(startDisplayMode(options, text, err), 0) << text << ": " << errText();
         EXPECT_TRUE(IsWindow(displayWindow)) << text;
-        EXPECT_EQ(mazeState.screenWidth, 64) << text;
-        EXPECT_EQ(mazeState.screenHeight, 48) << text;
+        EXPECT_EQ(saverEngine.mazeState.screenWidth, 64) << text;
+        EXPECT_EQ(saverEngine.mazeState.screenHeight, 48) << text;
     }
     headlessStart();
     headlessAddForeignWindow(daemonWindow, RECT{0, 0, 64, 48}, nullptr);

@@ -172,7 +172,7 @@ TEST_F(EntryTest, FullScreenRunTicksUntilKeyAndExitsWithZero) {
     EXPECT_FALSE(IsWindow(saverWindow));
     EXPECT_TRUE(headlessCursorVisible());
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
 }
 
 }  // namespace

@@ -57,15 +57,15 @@ TEST_P(ImageFailureTest, OpensShowsBlackNeverWalksAndClosesOnInput) {
     setenv("MAZESAVER_FAULTS", "image", 1);
     HWND window = start(preview);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(frameImage.pixels(), nullptr);
-    EXPECT_EQ(trailImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
     EXPECT_EQ(headlessTimers().size(), 1u);
     // Long enough for several whole mazes of this size, had there been a
     // store to draw them in.
     headlessRunFor(20000);
     EXPECT_TRUE(alive(window));
-    EXPECT_NE(mazeState.mazePhase, 1);
-    EXPECT_EQ(pathMask.buffer(), nullptr);
+    EXPECT_NE(saverEngine.mazeState.mazePhase, 1);
+    EXPECT_EQ(saverEngine.pathMask.buffer(), nullptr);
     EXPECT_EQ(litPixels(window), 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     askToClose(window, preview);
@@ -82,7 +82,7 @@ TEST_P(ImageFailureTest, WithoutTheFaultTheSameRunDrawsAndWalks) {
     bool walked = false;
     for (int second = 0; second < 60 && !walked; ++second) {
         headlessRunFor(1000);
-        walked = mazeState.mazePhase == 1;
+        walked = saverEngine.mazeState.mazePhase == 1;
     }
     EXPECT_TRUE(walked);
     EXPECT_GT(litPixels(window), 0);
@@ -100,17 +100,17 @@ TEST_P(TimerFailureTest, NothingAnimatesAndInputStillCloses) {
     EXPECT_EQ(timerId, 0u);
     EXPECT_TRUE(headlessTimers().empty());
     EXPECT_EQ(countLog("SetTimer 5"), 0);
-    const size_t bytes = size_t(frameImage.rowBytes()) * size_t(frameImage.height());
+    const size_t bytes = size_t(saverEngine.frameImage.rowBytes()) * size_t(saverEngine.frameImage.height());
     ASSERT_GT(bytes, 0u);
-    std::vector<uint8_t> before(frameImage.pixels(), frameImage.pixels() + bytes);
+    std::vector<uint8_t> before(saverEngine.frameImage.pixels(), saverEngine.frameImage.pixels() + bytes);
     headlessRunFor(2000);
     EXPECT_TRUE(alive(window));
     EXPECT_EQ(headlessPresentCount(window), 0);
     EXPECT_EQ(litPixels(window), 0);
-    EXPECT_EQ(memcmp(before.data(), frameImage.pixels(), bytes), 0);
+    EXPECT_EQ(memcmp(before.data(), saverEngine.frameImage.pixels(), bytes), 0);
     askToClose(window, preview);
     EXPECT_FALSE(alive(window));
-    EXPECT_EQ(frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
     EXPECT_TRUE(headlessCursorVisible());
     int code = -1;
     EXPECT_TRUE(headlessQuitSeen(&code));
@@ -179,7 +179,7 @@ TEST_F(FaultTest, PreviewProgramEndsWithZeroWhenParentGoes) {
     EXPECT_GE(headlessPresentCount(saverWindow), 20);
     EXPECT_FALSE(IsWindow(saverWindow));
     EXPECT_EQ(countLog("KillTimer"), 1);
-    EXPECT_EQ(frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 

@@ -46,9 +46,7 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
-    frameImage.release();
-    trailImage.release();
-    pathMask.release();
+    saverEngine.releaseImages();
     nftw(registryFolder.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
     unsetenv("MAZESAVER_REGISTRY");
     unsetenv("MAZESAVER_LIBRARY_PATH");

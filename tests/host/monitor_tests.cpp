@@ -72,8 +72,8 @@ TEST_P(MonitorTest, EveryOtherMonitorGetsABlackTopmostWindowOfItsOwnClass) {
     RECT rect;
     ASSERT_TRUE(GetWindowRect(saver, &rect));
     EXPECT_TRUE(sameRect(rect, primaryRect));
-    EXPECT_EQ(mazeState.screenWidth, 320);
-    EXPECT_EQ(mazeState.screenHeight, 200);
+    EXPECT_EQ(saverEngine.mazeState.screenWidth, 320);
+    EXPECT_EQ(saverEngine.mazeState.screenHeight, 200);
 
     std::vector<RECT> expected = others();
     std::vector<HWND> windows = covers();
@@ -107,9 +107,7 @@ std::vector<uint8_t> runSaver(const std::vector<HeadlessMonitor>& monitors, time
     headlessStart();
     saverWindow = nullptr;
     mouseMoveCount = 0;
-    frameImage.release();
-    trailImage.release();
-    pathMask.release();
+    saverEngine.releaseImages();
     headlessSetScreenSize(320, 200);
     headlessSetMonitors(monitors);
     headlessPlaceCursor(100, 100);

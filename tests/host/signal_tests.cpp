@@ -81,8 +81,8 @@ TEST_P(StopSignalTest, FullScreenWithPasswordEndsWithTeardownAndZero) {
     EXPECT_EQ(passwordDialog.calls, 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_TRUE(headlessCursorVisible());
-    EXPECT_EQ(frameImage.pixels(), nullptr);
-    EXPECT_EQ(trailImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
     EXPECT_TRUE(headlessTimers().empty());
 }
 
@@ -95,7 +95,7 @@ TEST_P(StopSignalTest, PreviewEndsWithZero) {
     ASSERT_TRUE(script.raised);
     EXPECT_FALSE(IsWindow(saverWindow));
     EXPECT_EQ(countLog("KillTimer"), 1);
-    EXPECT_EQ(frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
 }
 
 // The signal comes while the password component's dialog is open and runs

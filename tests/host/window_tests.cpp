@@ -10,16 +10,16 @@ using WindowTest = HostTest;
 TEST_F(WindowTest, FullScreenCreationOrderAndState) {
     HWND window = startFullScreen(123, 45);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(mazeState.screenWidth, 320);
-    EXPECT_EQ(mazeState.screenHeight, 200);
-    EXPECT_EQ(frameImage.width(), 320);
-    EXPECT_EQ(frameImage.height(), 200);
-    EXPECT_EQ(frameImage.bitsPerPixel(), 24);
-    EXPECT_EQ(trailImage.width(), 320);
-    EXPECT_EQ(trailImage.bitsPerPixel(), 24);
+    EXPECT_EQ(saverEngine.mazeState.screenWidth, 320);
+    EXPECT_EQ(saverEngine.mazeState.screenHeight, 200);
+    EXPECT_EQ(saverEngine.frameImage.width(), 320);
+    EXPECT_EQ(saverEngine.frameImage.height(), 200);
+    EXPECT_EQ(saverEngine.frameImage.bitsPerPixel(), 24);
+    EXPECT_EQ(saverEngine.trailImage.width(), 320);
+    EXPECT_EQ(saverEngine.trailImage.bitsPerPixel(), 24);
     // startMaze has drawn the white border before the window was returned.
     int32_t red = 0, green = 0, blue = 0;
-    frameImage.getPixel(mazeState.marginX, mazeState.marginY, red, green, blue);
+    saverEngine.frameImage.getPixel(saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, red, green, blue);
     EXPECT_EQ(red + green + blue, 3 * 255);
 
     int timer = logIndex("SetTimer 5");
@@ -49,9 +49,9 @@ TEST_F(WindowTest, PreviewTakesParentsOuterSizeAndLeavesCursorAlone) {
     HWND parent = reinterpret_cast<HWND>(0x1234);
     HWND window = startPreview(parent, RECT{10, 20, 170, 140});
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(mazeState.screenWidth, 160);
-    EXPECT_EQ(mazeState.screenHeight, 120);
-    EXPECT_EQ(frameImage.width(), 160);
+    EXPECT_EQ(saverEngine.mazeState.screenWidth, 160);
+    EXPECT_EQ(saverEngine.mazeState.screenHeight, 120);
+    EXPECT_EQ(saverEngine.frameImage.width(), 160);
     RECT rect;
     ASSERT_TRUE(GetWindowRect(window, &rect));
     EXPECT_EQ(rect.left, 0);
@@ -71,25 +71,67 @@ TEST_F(WindowTest, EveryTickShowsFrameImageOneToOne) {
             int red, green, blue;
             int32_t r, g, b;
             ASSERT_EQ(headlessShownPixel(window, x, y, &red, &green, &blue), 1);
-            frameImage.getPixel(x, y, r, g, b);
+            saverEngine.frameImage.getPixel(x, y, r, g, b);
             differing += red != r || green != g || blue != b;
         }
     }
     EXPECT_EQ(differing, 0);
 }
 
+// The window keeps what it was shown and gets only the changed rectangle of
+// each frame: through builds, the completion, the walk and a restart it must
+// still show the frame after every tick.
+TEST_F(WindowTest, ChangedRectanglesKeepTheWindowEqualToTheFrame) {
+    HWND parent = reinterpret_cast<HWND>(0x1234);
+    HWND window = startPreview(parent, RECT{0, 0, 100, 80});
+    ASSERT_NE(window, nullptr);
+    int restarts = 0;
+    for (int tick = 0; tick < 20000 && restarts < 1; ++tick) {
+        const int32_t phase = saverEngine.mazeState.mazePhase;
+        headlessRunFor(5);
+        if (phase == 1 && saverEngine.mazeState.mazePhase == 0) ++restarts;
+        const std::vector<uint8_t>* shown = headlessShown(window);
+        ASSERT_NE(shown, nullptr);
+        for (int32_t y = 0; y < 80; ++y) {
+            const uint8_t* row = saverEngine.frameImage.rowPointer(y);
+            for (int32_t x = 0; x < 100; ++x)
+                ASSERT_TRUE((*shown)[size_t(y * 100 + x) * 3] == row[3 * x + 2] &&
+                            (*shown)[size_t(y * 100 + x) * 3 + 1] == row[3 * x + 1] &&
+                            (*shown)[size_t(y * 100 + x) * 3 + 2] == row[3 * x])
+                    << "tick " << tick << " pixel " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST(FrameBitmapHeader, Describes24BitBottomUpRowsOfTheFrame) {
+    uint8_t pixels[4] = {0, 0, 0, 0};
+    const BITMAPINFOHEADER h = frameBitmapHeader(MazeFrame{pixels, 101, 77, 304});
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 101);
+    EXPECT_EQ(h.biHeight, 77);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, 24);
+    EXPECT_EQ(h.biCompression, 0u);
+    EXPECT_EQ(h.biSizeImage, 0u);
+    EXPECT_EQ(h.biXPelsPerMeter, 1);
+    EXPECT_EQ(h.biYPelsPerMeter, 1);
+    EXPECT_EQ(h.biClrUsed, 0u);
+    EXPECT_EQ(h.biClrImportant, 0u);
+}
+
 TEST_F(WindowTest, ExposeErasesToBlack) {
     HWND window = startFullScreen();
     headlessRunFor(10);
     int red, green, blue;
-    headlessShownPixel(window, mazeState.marginX, mazeState.marginY, &red, &green, &blue);
+    headlessShownPixel(window, saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, &red, &green, &blue);
     ASSERT_EQ(red, 255);
     headlessExpose(window);
     headlessPump();
     // The erase is delivered before the next tick draws again.
     MSG message;
     ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
-    headlessShownPixel(window, mazeState.marginX, mazeState.marginY, &red, &green, &blue);
+    headlessShownPixel(window, saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, &red, &green, &blue);
     EXPECT_EQ(red + green + blue, 0);
 }
 
@@ -247,9 +289,9 @@ TEST_F(WindowTest, TeardownOrderInFullScreen) {
                                          "DestroyWindow",   "KillTimer",        "ShowCursor 0",
                                          "PostQuitMessage 0"};
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(frameImage.pixels(), nullptr);
-    EXPECT_EQ(trailImage.pixels(), nullptr);
-    EXPECT_EQ(pathMask.buffer(), nullptr);
+    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
+    EXPECT_EQ(saverEngine.pathMask.buffer(), nullptr);
     EXPECT_TRUE(headlessTimers().empty());
     EXPECT_TRUE(headlessCursorVisible());
 }

@@ -2,47 +2,37 @@
 
 #include <cstring>
 
+MazeEngine engine;
 PresentedFrame lastPresented;
 
-namespace {
-
-int captureStretch(MazeDevice, int mode) {
-    lastPresented.stretchMode = mode;
-    return 1;
-}
-
-int captureBits(MazeDevice, int, int, uint32_t width, uint32_t height, int, int, uint32_t,
-                uint32_t, const void* bits, const FrameBitmapHeader* header, uint32_t) {
+void recordPresented(MazeDevice, const MazeFrame& frame, const FrameArea& changed) {
     ++lastPresented.calls;
-    lastPresented.bits = bits;
-    lastPresented.header = *header;
-    lastPresented.width = int32_t(width);
-    lastPresented.height = int32_t(height);
-    return int(height);
+    lastPresented.frame = frame;
+    lastPresented.changed = changed;
 }
 
-}  // namespace
-
-void startEngine(int32_t width, int32_t height, int16_t mode, uint32_t seed) {
+void startEngine(int32_t width, int32_t height, MazeView view, uint32_t seed,
+                 const MazeMethods* methods) {
     lastPresented = PresentedFrame();
-    framePresenter.setStretchBltMode = captureStretch;
-    framePresenter.setDIBitsToDevice = captureBits;
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(width);
-    mazeState.screenHeight = int16_t(height);
-    saverMode = mode;
-    setRandomState(seed);
-    frameImage.create(width, height, 24);
-    trailImage.create(width, height, 24);
-    pathMask.release();
-    startMaze(&frameImage);
+    engine.framePresenter = recordPresented;
+    engine.methods = methods;
+    engine.setUp(width, height, view, seed);
 }
 
 void stopEngine() {
-    frameImage.release();
-    trailImage.release();
-    pathMask.release();
-    framePresenter = FramePresenter{nullptr, nullptr};
+    engine.releaseImages();
+    engine.framePresenter = nullptr;
+    engine.methods = &recordMethods;
+}
+
+const char* viewName(MazeView view) { return view == MazeView::preview ? "preview" : "fullScreen"; }
+
+uint64_t frameHash(const DibImage& image) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const uint8_t* p = image.pixels();
+    const size_t bytes = size_t(image.rowBytes()) * size_t(image.height());
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
 }
 
 Rgb pixelAt(const DibImage& image, int32_t x, int32_t y) {

@@ -1,27 +1,38 @@
-// Runs the engine as the saver window does, without a window, and records
+// Runs an engine as the saver window does, without a window, and records
 // what every tick presents.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "maze/maze.h"
-#include "maze/present.h"
 
 struct PresentedFrame {
     int calls = 0;
-    int stretchMode = -1;
-    const void* bits = nullptr;
-    FrameBitmapHeader header{};
-    int32_t width = 0, height = 0;
+    MazeFrame frame{};
+    FrameArea changed{0, 0, -1, -1};
 };
 
+// The engine the tests run; its presenter records into lastPresented.
+extern MazeEngine engine;
 extern PresentedFrame lastPresented;
 
-// Sets up the engine at a size and mode (1 preview, 2 full screen) with the
-// generator at `seed`, creating both images and starting the first maze.
-void startEngine(int32_t width, int32_t height, int16_t mode, uint32_t seed);
+// Sets `engine` up at a size and view with the generator at `seed` and the
+// given methods: both images created and the first maze started.
+void startEngine(int32_t width, int32_t height, MazeView view, uint32_t seed,
+                 const MazeMethods* methods = &recordMethods);
 // Releases the images and the mask and forgets the presenter.
 void stopEngine();
+
+// Records every presentation into lastPresented.
+void recordPresented(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
+
+// "preview" or "fullScreen", for test names and messages.
+const char* viewName(MazeView view);
+inline std::ostream& operator<<(std::ostream& out, MazeView view) { return out << viewName(view); }
+
+// FNV-1a 64 of the frame's whole store.
+uint64_t frameHash(const DibImage& image);
 
 struct Rgb {
     int32_t red, green, blue;

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "maze/literal/literal_engine.h"
 #include "tests/maze/engine_fixture.h"
 
 namespace {
@@ -16,7 +18,7 @@ const Rgb black{0, 0, 0}, white{255, 255, 255};
 struct Geometry {
     int32_t corridor, pitch, marginX, marginY, mazeWidth, mazeHeight, columns, rows;
     static Geometry now() {
-        const MazeState& s = mazeState;
+        const MazeState& s = engine.mazeState;
         return {s.corridorWidth, s.cellPitch, s.marginX, s.marginY, s.mazeWidth, s.mazeHeight,
                 s.columns, s.rows};
     }
@@ -37,12 +39,12 @@ std::vector<Cell> checkPerfectAndSolve(const Geometry& g) {
     for (int32_t j = 0; j < g.rows; ++j)
         for (int32_t i = 0; i < g.columns; ++i) {
             int32_t id = j * g.columns + i;
-            if (i + 1 < g.columns && pixelAt(frameImage, g.centreX(i) + h, g.centreY(j)) == black) {
+            if (i + 1 < g.columns && pixelAt(engine.frameImage, g.centreX(i) + h, g.centreY(j)) == black) {
                 next[size_t(id)].push_back(id + 1);
                 next[size_t(id + 1)].push_back(id);
                 ++openings;
             }
-            if (j + 1 < g.rows && pixelAt(frameImage, g.centreX(i), g.centreY(j) + h) == black) {
+            if (j + 1 < g.rows && pixelAt(engine.frameImage, g.centreX(i), g.centreY(j) + h) == black) {
                 next[size_t(id)].push_back(id + g.columns);
                 next[size_t(id + g.columns)].push_back(id);
                 ++openings;
@@ -69,9 +71,13 @@ std::vector<Cell> checkPerfectAndSolve(const Geometry& g) {
 
 struct LifeCase {
     int32_t width, height;
-    int16_t mode;
+    MazeView view;
     uint32_t seed;
 };
+
+void PrintTo(const LifeCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " " << c.view << " seed " << c.seed;
+}
 
 class MazeLife : public ::testing::TestWithParam<LifeCase> {
 protected:
@@ -80,33 +86,33 @@ protected:
 
 TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
     const LifeCase& c = GetParam();
-    startEngine(c.width, c.height, c.mode, c.seed);
+    startEngine(c.width, c.height, c.view, c.seed);
     Geometry g = Geometry::now();
     ASSERT_GT(g.columns, 0);
-    ASSERT_FALSE(hasRedPixel(frameImage));
+    ASSERT_FALSE(hasRedPixel(engine.frameImage));
     std::set<Cell> onPath;
     int64_t ticks = 0;
     bool completed = false;
     for (;;) {
         ASSERT_LT(++ticks, 3000000) << "maze life did not end";
-        const int32_t phaseBefore = mazeState.mazePhase;
+        const int32_t phaseBefore = engine.mazeState.mazePhase;
         const int32_t presentedBefore = lastPresented.calls;
-        mazeTick(nullptr);
+        engine.mazeTick(nullptr);
         ASSERT_EQ(lastPresented.calls, presentedBefore + 1);
-        ASSERT_EQ(lastPresented.bits, frameImage.pixels());
-        ASSERT_FALSE(hasRedPixel(frameImage)) << "tick " << ticks;
-        if (phaseBefore != 1 && mazeState.mazePhase == 1) {
+        ASSERT_EQ(lastPresented.frame.bits, engine.frameImage.pixels());
+        ASSERT_FALSE(hasRedPixel(engine.frameImage)) << "tick " << ticks;
+        if (phaseBefore != 1 && engine.mazeState.mazePhase == 1) {
             completed = true;
             const int32_t left = g.marginX, top = g.marginY;
             const int32_t right = left + g.mazeWidth - 1, bottom = top + g.mazeHeight - 1;
             // Every interior post is wall once the build is complete.
             for (int32_t j = 1; j < g.rows; ++j)
                 for (int32_t i = 1; i < g.columns; ++i)
-                    ASSERT_EQ(pixelAt(frameImage, left + i * g.pitch, top + j * g.pitch), white);
+                    ASSERT_EQ(pixelAt(engine.frameImage, left + i * g.pitch, top + j * g.pitch), white);
             // Entrance closed again, exit open down to the corner pixel.
-            for (int32_t y = top; y <= bottom; ++y) EXPECT_EQ(pixelAt(frameImage, left, y), white);
+            for (int32_t y = top; y <= bottom; ++y) EXPECT_EQ(pixelAt(engine.frameImage, left, y), white);
             for (int32_t y = top; y <= bottom; ++y)
-                EXPECT_EQ(pixelAt(frameImage, right, y), y >= bottom - g.corridor ? black : white)
+                EXPECT_EQ(pixelAt(engine.frameImage, right, y), y >= bottom - g.corridor ? black : white)
                     << "right border y " << y;
             std::vector<Cell> path = checkPerfectAndSolve(g);
             onPath.insert(path.begin(), path.end());
@@ -126,51 +132,59 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
                                                   {g.centreX(i), g.centreY(j) - h},
                                                   {g.centreX(i), g.centreY(j) + h}};
                     for (const auto& p : probes)
-                        ASSERT_EQ(pathMask.testBit(p[0], p[1]), openMidpoints.count({p[0], p[1]}) ? 0 : 1)
+                        ASSERT_EQ(engine.pathMask.testBit(p[0], p[1]), openMidpoints.count({p[0], p[1]}) ? 0 : 1)
                             << "midpoint " << p[0] << "," << p[1];
                 }
-            EXPECT_TRUE(imagesEqual(trailImage, frameImage));
+            EXPECT_TRUE(imagesEqual(engine.trailImage, engine.frameImage));
             // The whole mask equals what solving the frame itself, with the
-            // entrance open, gives.
+            // entrance open, in whole passes gives.
             DibImage opened;
             opened.create(c.width, c.height, 24);
-            copyRows(&opened, &frameImage, 0, c.height);
+            copyRows(&opened, &engine.frameImage, 0, c.height);
             opened.drawLine(left, top + 1, left, top + g.corridor, 0, 0, 0);
             BitPlane solved;
-            fillDeadEnds(&opened, &solved);
-            ASSERT_EQ(solved.stride, pathMask.stride);
-            EXPECT_EQ(std::memcmp(solved.buffer(), pathMask.buffer(), size_t(solved.stride) * size_t(c.height)), 0);
-            EXPECT_EQ(mazeState.walkerX, g.centreX(0));
-            EXPECT_EQ(mazeState.walkerY, g.centreY(0));
+            literal::fillDeadEndsInPasses(engine, &opened, &solved);
+            ASSERT_EQ(solved.stride, engine.pathMask.stride);
+            EXPECT_EQ(std::memcmp(solved.buffer(), engine.pathMask.buffer(), size_t(solved.stride) * size_t(c.height)), 0);
+            EXPECT_EQ(engine.mazeState.walkerX, g.centreX(0));
+            EXPECT_EQ(engine.mazeState.walkerY, g.centreY(0));
             continue;
         }
-        if (phaseBefore == 1 && mazeState.mazePhase == 1) {
+        if (phaseBefore == 1 && engine.mazeState.mazePhase == 1) {
             // The walker only ever stands in cells of the solution.
-            const int32_t wx = mazeState.walkerX - g.marginX - 1, wy = mazeState.walkerY - g.marginY - 1;
+            const int32_t wx = engine.mazeState.walkerX - g.marginX - 1, wy = engine.mazeState.walkerY - g.marginY - 1;
             if (wx >= 0 && wy >= 0 && wx < g.columns * g.pitch && wy < g.rows * g.pitch &&
                 wx % g.pitch != g.pitch - 1 && wy % g.pitch != g.pitch - 1) {
                 ASSERT_TRUE(onPath.count({wx / g.pitch, wy / g.pitch}))
-                    << "walker off the path at " << mazeState.walkerX << "," << mazeState.walkerY;
+                    << "walker off the path at " << engine.mazeState.walkerX << "," << engine.mazeState.walkerY;
             }
         }
-        if (phaseBefore == 1 && mazeState.mazePhase != 1) {
+        if (phaseBefore == 1 && engine.mazeState.mazePhase != 1) {
             // Restart: the walker has left through the exit, on the last row.
             EXPECT_TRUE(completed);
-            EXPECT_EQ(mazeState.walkerY, g.centreY(g.rows - 1));
-            EXPECT_EQ(mazeState.walkerX, g.marginX + g.mazeWidth + 2);
-            EXPECT_EQ(pathMask.buffer(), nullptr);
+            EXPECT_EQ(engine.mazeState.walkerY, g.centreY(g.rows - 1));
+            EXPECT_EQ(engine.mazeState.walkerX, g.marginX + g.mazeWidth + 2);
+            EXPECT_EQ(engine.pathMask.buffer(), nullptr);
             Geometry fresh = Geometry::now();
-            EXPECT_EQ(pixelAt(frameImage, fresh.marginX, fresh.marginY), white);
-            EXPECT_EQ(mazeState.mazePhase, 0);
+            EXPECT_EQ(pixelAt(engine.frameImage, fresh.marginX, fresh.marginY), white);
+            EXPECT_EQ(engine.mazeState.mazePhase, 0);
             break;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MazeLife,
-                         ::testing::Values(LifeCase{64, 48, 2, 1}, LifeCase{160, 120, 2, 7},
-                                           LifeCase{152, 112, 1, 3}, LifeCase{200, 150, 1, 5},
-                                           LifeCase{320, 240, 2, 11}, LifeCase{97, 203, 2, 42},
-                                           LifeCase{300, 100, 1, 99}));
+const MazeView preview = MazeView::preview, fullScreen = MazeView::fullScreen;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MazeLife,
+    ::testing::Values(LifeCase{64, 48, fullScreen, 1}, LifeCase{160, 120, fullScreen, 7},
+                      LifeCase{152, 112, preview, 3}, LifeCase{200, 150, preview, 5},
+                      LifeCase{320, 240, fullScreen, 11}, LifeCase{97, 203, fullScreen, 42},
+                      LifeCase{300, 100, preview, 99}),
+    [](const ::testing::TestParamInfo<LifeCase>& info) {
+        const LifeCase& c = info.param;
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + viewName(c.view) +
+               "_seed" + std::to_string(c.seed);
+    });
 
 }  // namespace

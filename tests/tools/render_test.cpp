@@ -22,7 +22,6 @@
 #endif
 
 #include "maze/maze.h"
-#include "maze/present.h"
 #include "tools/frames.h"
 #include "tools/image_files.h"
 #include "tools/render.h"
@@ -116,42 +115,36 @@ std::string referenceHash(const DibImage& image) {
     return text;
 }
 
+// The engine the reference runs use.
+MazeEngine engine;
+
 // Runs the engine as the saver window does; visit(tick) sees each frame,
 // tick 0 being the state right after startMaze. Stops after `ticks` ticks.
 void runEngine(int32_t width, int32_t height, bool preview, uint32_t seed, int64_t ticks,
                const std::function<void(int64_t)>& visit) {
-    saverMode = preview ? 1 : 2;
-    mazeState = MazeState();
-    mazeState.screenWidth = int16_t(width);
-    mazeState.screenHeight = int16_t(height);
-    setRandomState(seed);
-    ASSERT_EQ(frameImage.create(width, height, 24), 1);
-    ASSERT_EQ(trailImage.create(width, height, 24), 1);
-    startMaze(&frameImage);
+    ASSERT_TRUE(engine.setUp(width, height, preview ? MazeView::preview : MazeView::fullScreen, seed));
     visit(0);
     for (int64_t t = 1; t <= ticks; ++t) {
-        mazeTick(nullptr);
+        engine.mazeTick(nullptr);
         visit(t);
     }
-    pathMask.release();
-    frameImage.release();
-    trailImage.release();
+    engine.releaseImages();
 }
 
 #if defined(MAZE_HAVE_PNG) || defined(MAZE_HAVE_GIF)
-// The picture of frameImage shrunk by scale, each output channel the largest
+// The picture of the frame image shrunk by scale, each output channel the largest
 // in its block, red-green-blue, top row first.
 std::vector<uint8_t> expectedPixels(int32_t scale, int32_t* outWidth, int32_t* outHeight) {
-    const int32_t w = (frameImage.width() + scale - 1) / scale;
-    const int32_t h = (frameImage.height() + scale - 1) / scale;
+    const int32_t w = (engine.frameImage.width() + scale - 1) / scale;
+    const int32_t h = (engine.frameImage.height() + scale - 1) / scale;
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3, 0);
     for (int32_t oy = 0; oy < h; ++oy)
         for (int32_t ox = 0; ox < w; ++ox)
-            for (int32_t y = oy * scale; y < (oy + 1) * scale && y < frameImage.height(); ++y)
-                for (int32_t x = ox * scale; x < (ox + 1) * scale && x < frameImage.width();
+            for (int32_t y = oy * scale; y < (oy + 1) * scale && y < engine.frameImage.height(); ++y)
+                for (int32_t x = ox * scale; x < (ox + 1) * scale && x < engine.frameImage.width();
                      ++x) {
                     int32_t r, g, b;
-                    frameImage.pixelRgb(x, y, r, g, b);
+                    engine.frameImage.pixelRgb(x, y, r, g, b);
                     uint8_t* q = &pixels[(size_t(oy) * size_t(w) + size_t(ox)) * 3];
                     q[0] = std::max<uint8_t>(q[0], uint8_t(r));
                     q[1] = std::max<uint8_t>(q[1], uint8_t(g));
@@ -329,9 +322,9 @@ TEST(RenderHash, LinesMatchTheEngineTickByTick) {
         runEngine(c.width, c.height, c.preview, c.seed, c.ticks, [&](int64_t t) {
             const HashLine& h = lines[size_t(t)];
             EXPECT_EQ(h.tick, t);
-            EXPECT_EQ(h.phase, mazeState.mazePhase) << size << " tick " << t;
-            EXPECT_EQ(h.corridor, mazeState.corridorWidth) << size << " tick " << t;
-            EXPECT_EQ(h.fnv, referenceHash(frameImage)) << size << " tick " << t;
+            EXPECT_EQ(h.phase, engine.mazeState.mazePhase) << size << " tick " << t;
+            EXPECT_EQ(h.corridor, engine.mazeState.corridorWidth) << size << " tick " << t;
+            EXPECT_EQ(h.fnv, referenceHash(engine.frameImage)) << size << " tick " << t;
         });
     }
 }

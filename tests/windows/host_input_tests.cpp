@@ -34,13 +34,13 @@ TEST_F(SaverWindowTest, FullScreenCoversScreenTopmostHidesCursorAndEndsCleanly) 
     EXPECT_EQ(before.x, savedCursorPos.x);
     EXPECT_EQ(before.y, savedCursorPos.y);
     EXPECT_FALSE(cursorShowing());
-    EXPECT_EQ(width, frameImage.width());
+    EXPECT_EQ(width, saverEngine.frameImage.width());
 
     DestroyWindow(window);
     EXPECT_TRUE(cursorShowing());
-    EXPECT_EQ(nullptr, frameImage.pixels());
-    EXPECT_EQ(nullptr, trailImage.pixels());
-    EXPECT_EQ(nullptr, pathMask.buffer());
+    EXPECT_EQ(nullptr, saverEngine.frameImage.pixels());
+    EXPECT_EQ(nullptr, saverEngine.trailImage.pixels());
+    EXPECT_EQ(nullptr, saverEngine.pathMask.buffer());
     int code = -1;
     EXPECT_TRUE(quitPosted(&code));
     EXPECT_EQ(0, code);

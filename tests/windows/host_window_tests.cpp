@@ -1,5 +1,5 @@
 // The host on the real Windows interfaces (under Wine): a preview window
-// inside a parent of this process shows frameImage one pixel to one pixel.
+// inside a parent of this process shows the frame image one pixel to one pixel.
 // (Under Wine a child window drawn by another process does not reach the
 // screen, so the end-to-end /p run can check only the window, not pixels.)
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
     GetClientRect(child, &rect);
     EXPECT_EQ(152, rect.right);
     EXPECT_EQ(112, rect.bottom);
-    ASSERT_EQ(152, frameImage.width());
+    ASSERT_EQ(152, saverEngine.frameImage.width());
 
     for (int tick = 0; tick < 20; ++tick) saverWindowProc(child, WM_TIMER, 0, 0);
     HDC dc = GetDC(child);
@@ -38,7 +38,7 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
     for (int y = 0; y < 112; ++y) {
         for (int x = 0; x < 152; ++x) {
             int32_t r, g, b;
-            frameImage.getPixel(x, y, r, g, b);
+            saverEngine.frameImage.getPixel(x, y, r, g, b);
             COLORREF shown = GetPixel(dc, x, y);
             if (shown != RGB(r, g, b)) ++differing;
             if (shown == RGB(255, 255, 255)) ++white;
