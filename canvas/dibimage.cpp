@@ -1,5 +1,7 @@
 #include "canvas/dibimage.h"
 
+#include <utility>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +73,20 @@ int DibImage::create(int32_t newWidth, int32_t newHeight, int32_t bits) {
     imageWidth = newWidth;
     imageHeight = newHeight;
     return 1;
+}
+
+void DibImage::swap(DibImage& other) {
+    std::swap(BitPlane::width, other.BitPlane::width);
+    std::swap(BitPlane::height, other.BitPlane::height);
+    std::swap(stride, other.stride);
+    std::swap(bounds, other.bounds);
+    std::swap(storage, other.storage);
+    std::swap(palette, other.palette);
+    std::swap(rowDone, other.rowDone);
+    std::swap(imageBits, other.imageBits);
+    std::swap(imageRowBytes, other.imageRowBytes);
+    std::swap(imageWidth, other.imageWidth);
+    std::swap(imageHeight, other.imageHeight);
 }
 
 void DibImage::release() {

@@ -16,6 +16,8 @@ public:
     // cannot be had (image empty).
     int create(int32_t width, int32_t height, int32_t bitsPerPixel);
     void release();
+    // Exchanges everything, stores included, with another image.
+    void swap(DibImage& other);
 
     int32_t width() const { return imageWidth; }
     int32_t height() const { return imageHeight; }

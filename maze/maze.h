@@ -5,6 +5,7 @@
 // supplied by its user; it includes nothing of the platform. Engines share
 // nothing, so several can run side by side, on different threads.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "canvas/bitplane.h"
@@ -104,6 +105,10 @@ struct MazeEngine {
     // images exist. Without them the engine draws nothing and never walks.
     bool setUp(int32_t width, int32_t height, MazeView view, uint32_t seed,
                bool createImages = true);
+    // The same without starting the maze: the engine then waits for one
+    // (awaitingMaze) that nextMaze hands it, seeded elsewhere.
+    bool setUpAwaiting(int32_t width, int32_t height, MazeView view, uint32_t seed,
+                       bool createImages = true);
     // Gives back the images' and the mask's stores.
     void releaseImages();
 
@@ -125,10 +130,22 @@ struct MazeEngine {
     void startMaze();
     // One more wall, or the completion of the maze when none is left.
     void buildStep();
-    // One pixel of the walker; past the exit the next maze starts.
+    // One pixel of the walker; past the exit the next maze starts (or, with
+    // a nextMaze source, is awaited from it).
     void stepWalker();
-    // One timer tick: the phase's work, then presentFrame.
+    // One timer tick: the phase's work, then presentFrame. While a maze is
+    // awaited a tick takes it when it is ready, and presents nothing before.
     void mazeTick(MazeDevice device);
+
+    // Seeding a maze elsewhere. Once a maze is complete nothing is drawn
+    // from the generator until the restart, so the next startMaze is known
+    // from then on: prepareNext gives another engine everything startMaze
+    // reads (size, view, methods, generator, budget, images of the size),
+    // and that engine's startMaze may then run on another thread. adoptMaze
+    // takes its result in place of this engine's own startMaze; the other
+    // engine keeps this one's old images for the next time.
+    void prepareNext(MazeEngine& next) const;
+    void adoptMaze(MazeEngine& prepared);
     // Hands frameImage and the area changed since the last presentation to
     // framePresenter; nothing without a presenter or a pixel store.
     void presentFrame(MazeDevice device);
@@ -163,6 +180,29 @@ struct MazeEngine {
     FramePresenter framePresenter = nullptr;
     // Chosen before setUp; the literal methods serve as a reference.
     const MazeMethods* methods = &recordMethods;
+
+    // The seed walks of one startMaze make at most this many direction
+    // draws (checked whenever a walk walls itself in): on a huge screen with
+    // narrow corridors a walk may otherwise start over for hours, or for
+    // ever once the generator cycles. When it runs out, the walk under way
+    // is erased and the remaining seed attempts are spent without drawing;
+    // the build then grows every wall from the border as always.
+    uint64_t seedDrawBudget = uint64_t(1) << 31;
+    uint64_t seedDrawsLeft = uint64_t(1) << 31;  // of the startMaze under way
+    bool seedBudgetSpent = false;  // the startMaze under way ran out
+    // Set from another thread to end a startMaze early (its seed walks stop
+    // as when the budget is spent): a prepared maze no longer wanted.
+    std::atomic<bool> stopSeeding{false};
+
+    // Where the next maze comes from when the walker has left: null runs
+    // startMaze in the tick; otherwise take(context, *this) adopts a
+    // prepared maze and returns true, or returns false while none is ready.
+    struct MazeSource {
+        bool (*take)(void* context, MazeEngine& engine);
+        void* context;
+    };
+    MazeSource nextMaze{nullptr, nullptr};
+    bool awaitingMaze = false;
 
     PostRecord record;
     SolverScratch solverScratch;

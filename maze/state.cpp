@@ -7,6 +7,14 @@ uint32_t clockSeed() { return uint32_t(std::time(nullptr)); }
 
 bool MazeEngine::setUp(int32_t width, int32_t height, MazeView mazeView, uint32_t seed,
                        bool createImages) {
+    const bool created = setUpAwaiting(width, height, mazeView, seed, createImages);
+    awaitingMaze = false;
+    startMaze();
+    return created;
+}
+
+bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView, uint32_t seed,
+                               bool createImages) {
     releaseImages();
     mazeState = MazeState();
     mazeState.screenWidth = int16_t(width);
@@ -22,8 +30,53 @@ bool MazeEngine::setUp(int32_t width, int32_t height, MazeView mazeView, uint32_
         const bool trail = trailImage.create(width, height, 24) == 1;
         created = frame && trail;
     }
-    startMaze();
+    awaitingMaze = true;
     return created;
+}
+
+void MazeEngine::prepareNext(MazeEngine& next) const {
+    next.mazeState = mazeState;
+    next.view = view;
+    next.methods = methods;
+    next.randomGeneratorState = randomGeneratorState;
+    next.seedDrawBudget = seedDrawBudget;
+    next.directionDraws = 0;
+    next.stopSeeding.store(false);
+    next.awaitingMaze = false;
+    next.record.valid = false;
+    next.record.mirror = nullptr;
+    // Images like this engine's: the ones given back by the last adoption
+    // serve again when their size is right.
+    auto match = [](DibImage& image, const DibImage& like) {
+        if (!like.pixels()) {
+            image.release();
+            return;
+        }
+        if (image.width() != like.width() || image.height() != like.height() ||
+            image.bitsPerPixel() != like.bitsPerPixel() || !image.pixels())
+            image.create(like.width(), like.height(), like.bitsPerPixel());
+    };
+    match(next.frameImage, frameImage);
+    match(next.trailImage, trailImage);
+}
+
+void MazeEngine::adoptMaze(MazeEngine& prepared) {
+    // What startMaze changes comes from the prepared engine; the walker's
+    // glow, the solver's scratch and the presenter stay.
+    std::swap(mazeState, prepared.mazeState);
+    frameImage.swap(prepared.frameImage);
+    trailImage.swap(prepared.trailImage);
+    std::swap(record, prepared.record);
+    if (record.mirror == &prepared.trailImage) record.mirror = &trailImage;
+    prepared.record.mirror = nullptr;
+    prepared.record.valid = false;
+    randomGeneratorState = prepared.randomGeneratorState;
+    directionDraws += prepared.directionDraws;
+    prepared.directionDraws = 0;
+    seedBudgetSpent = prepared.seedBudgetSpent;
+    pathMask.release();
+    awaitingMaze = false;
+    damageWholeFrame();
 }
 
 void MazeEngine::releaseImages() {

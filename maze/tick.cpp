@@ -22,10 +22,18 @@ void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t b
 void MazeEngine::damageWholeFrame() { frameDamage = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
 
 void MazeEngine::mazeTick(MazeDevice device) {
-    if (mazeState.mazePhase == 1)
+    if (awaitingMaze) {
+        // The maze is seeded elsewhere: a tick takes it once it is ready,
+        // and shows it as the restart's own tick would have; before that,
+        // nothing new.
+        if (!nextMaze.take || !nextMaze.take(nextMaze.context, *this)) return;
+        awaitingMaze = false;
+    } else if (mazeState.mazePhase == 1) {
         stepWalker();
-    else
+        if (awaitingMaze) return;
+    } else {
         buildStep();
+    }
     presentFrame(device);
 }
 

@@ -92,7 +92,9 @@ void commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]) {
     }
 }
 
-template <typename Rule>
+// A seed walk (budgeted) or a build walk (always ends: it starts on the
+// border's side of the maze).
+template <typename Rule, bool seed>
 void growWall(MazeEngine& e) {
     MazeState& s = e.mazeState;
     // Locals, so that the byte stores into the record below, which may alias
@@ -106,6 +108,8 @@ void growWall(MazeEngine& e) {
     int32_t count = 0;
     uint64_t draws = 0;
     uint32_t state = e.randomGeneratorState;
+    const uint64_t drawsLeft = seed ? e.seedDrawsLeft : 0;
+    bool spent = false;
     // One direction draw per pass. Whether a candidate is refused (it is on
     // the walk) or taken (it is empty) is a coin toss that a branch would
     // mispredict, so both are done without one: the candidate is marked as
@@ -139,11 +143,25 @@ void growWall(MazeEngine& e) {
             post[head] = postEmpty;
             count = 0;
             head = start;
+            // The budget is looked at here, where the walk starts over: the
+            // count of draws is the only work added to each pass.
+            if (seed && (draws >= drawsLeft || e.stopSeeding.load(std::memory_order_relaxed))) {
+                spent = true;
+                break;
+            }
             post[start] = postWalk;
         }
     }
     e.randomGeneratorState = state;
     e.directionDraws += draws;
+    if (seed) e.seedDrawsLeft = draws >= drawsLeft ? 0 : drawsLeft - draws;
+    if (spent) {
+        // Erased like a trapped walk; nothing of it is drawn.
+        e.seedBudgetSpent = true;
+        s.headX = s.scanX;
+        s.headY = s.scanY;
+        return;
+    }
     commit(e, count, offsets);
     s.headX = s.marginX + (head % across) * s.cellPitch;
     s.headY = s.marginY + (head / across) * s.cellPitch;
@@ -151,8 +169,8 @@ void growWall(MazeEngine& e) {
 
 }  // namespace
 
-void growUniformWall(MazeEngine& engine) { growWall<UniformRule>(engine); }
-void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule>(engine); }
+void growUniformWall(MazeEngine& engine) { growWall<UniformRule, true>(engine); }
+void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule, false>(engine); }
 
 void MazeEngine::startMaze() {
     MazeState& s = mazeState;
@@ -185,7 +203,11 @@ void MazeEngine::startMaze() {
     drawWall(right, top, right, bottom, 255, 255, 255);
     if (methods->keepsPostRecord) resetRecord();
 
+    seedDrawsLeft = seedDrawBudget;
+    seedBudgetSpent = false;
     for (int attempt = 0; attempt < 15; ++attempt) {
+        // Once the budget is spent, the attempts left draw nothing.
+        if (seedBudgetSpent) continue;
         const int32_t x = s.marginX + s.cellPitch * pickRandom(s.columns);
         const int32_t y = s.marginY + s.cellPitch * pickRandom(s.rows);
         s.scanX = s.headX = x;

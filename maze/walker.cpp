@@ -94,6 +94,9 @@ void MazeEngine::stepWalker() {
 
     if (s.walkerX > s.marginX + s.mazeWidth + 1 || s.walkerY > s.marginY + s.mazeHeight + 1) {
         pathMask.release();
-        startMaze();
+        if (nextMaze.take)
+            awaitingMaze = !nextMaze.take(nextMaze.context, *this);
+        else
+            startMaze();
     }
 }
