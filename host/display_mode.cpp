@@ -24,11 +24,13 @@ DisplayModeOptions activeOptions;
 void newMaze(int width, int height, uint32_t randomState) {
     if (width > 32767) width = 32767;
     if (height > 32767) height = 32767;
+    endSeeding(saverEngine);
     saverEngine.framePresenter = presentToWindow;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
-    saverEngine.setUp(width, height, MazeView::fullScreen, randomState, !saverFault("image"));
-    saverEngine.damageWholeFrame();
+    saverEngine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,
+                              !saverFault("image"));
+    beginSeeding(saverEngine);
 }
 
 LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -56,11 +58,13 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_TIMER: {
         HDC dc = GetDC(window);
         saverEngine.mazeTick(dc);
+        seedAheadAfterTick(saverEngine);
         ReleaseDC(window, dc);
         return 0;
     }
     case WM_DESTROY:
         KillTimer(window, timerId);
+        endSeeding(saverEngine);
         saverEngine.releaseImages();
         PostQuitMessage(0);
         return 0;

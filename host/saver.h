@@ -24,6 +24,18 @@ extern const char monitorClassName[];  // the black windows on the other monitor
 // The saver keeps one engine for its window: set up on window creation,
 // ticked by the window's timer, its images released on destruction.
 extern MazeEngine saverEngine;
+// Where a saver window's first maze takes its generator state (the clock;
+// tests choose a seed).
+extern uint32_t (*saverSeed)();
+
+// Seeding off the message loop (host/seeding.cpp). beginSeeding: the engine,
+// set up awaiting its maze, gets it from a worker thread; seedAheadAfterTick:
+// once a maze is complete, the next one is seeded meanwhile; endSeeding: any
+// seeding under way is stopped and waited for, and the engine seeds in its
+// own ticks again.
+void beginSeeding(MazeEngine& engine);
+void seedAheadAfterTick(MazeEngine& engine);
+void endSeeding(MazeEngine& engine);
 
 // The header that describes an engine frame to SetDIBitsToDevice: 24-bit,
 // uncompressed, bottom-up, the frame's size.

@@ -22,6 +22,7 @@ const char saverClassName[] = "ZORV.qhx";
 const char monitorClassName[] = "ZORV.qhx.monitor";
 
 MazeEngine saverEngine;
+uint32_t (*saverSeed)() = clockSeed;
 
 BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {
     BITMAPINFOHEADER header;
@@ -225,9 +226,12 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         // the engine then draws nothing and never walks, so the window stays
         // black and input still closes it.
         saverEngine.framePresenter = presentToWindow;
-        saverEngine.setUp(windowWidth, windowHeight,
-                          previewMode() ? MazeView::preview : MazeView::fullScreen, clockSeed(),
-                          !saverFault("image"));
+        saverEngine.setUpAwaiting(windowWidth, windowHeight,
+                                  previewMode() ? MazeView::preview : MazeView::fullScreen,
+                                  saverSeed(), !saverFault("image"));
+        // The maze is seeded on another thread: the window is there at once
+        // and answers input while a huge maze is seeded.
+        beginSeeding(saverEngine);
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
         timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
@@ -241,6 +245,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         destroyMonitorWindows();
         KillTimer(window, timerId);
         ShowCursor(TRUE);
+        endSeeding(saverEngine);
         saverEngine.releaseImages();
         PostQuitMessage(0);
         return 0;
@@ -280,6 +285,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_TIMER: {
         HDC dc = GetDC(saverWindow);
         saverEngine.mazeTick(dc);
+        seedAheadAfterTick(saverEngine);
         ReleaseDC(saverWindow, dc);
         break;
     }

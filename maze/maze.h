@@ -203,6 +203,10 @@ struct MazeEngine {
     };
     MazeSource nextMaze{nullptr, nullptr};
     bool awaitingMaze = false;
+    // The awaited maze is the first one after setUpAwaiting, which setUp
+    // would have started before the first tick: the tick that takes it also
+    // does that tick's build step.
+    bool awaitingFirstMaze = false;
 
     PostRecord record;
     SolverScratch solverScratch;

@@ -8,7 +8,7 @@ uint32_t clockSeed() { return uint32_t(std::time(nullptr)); }
 bool MazeEngine::setUp(int32_t width, int32_t height, MazeView mazeView, uint32_t seed,
                        bool createImages) {
     const bool created = setUpAwaiting(width, height, mazeView, seed, createImages);
-    awaitingMaze = false;
+    awaitingMaze = awaitingFirstMaze = false;
     startMaze();
     return created;
 }
@@ -31,6 +31,7 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
         created = frame && trail;
     }
     awaitingMaze = true;
+    awaitingFirstMaze = true;
     return created;
 }
 
@@ -63,7 +64,14 @@ void MazeEngine::prepareNext(MazeEngine& next) const {
 void MazeEngine::adoptMaze(MazeEngine& prepared) {
     // What startMaze changes comes from the prepared engine; the walker's
     // glow, the solver's scratch and the presenter stay.
+    // The walker went on after the prepared engine took its copy: its
+    // fields are this engine's, as a startMaze here would have left them.
+    MazeState walked = mazeState;
     std::swap(mazeState, prepared.mazeState);
+    mazeState.walkerX = walked.walkerX;
+    mazeState.walkerY = walked.walkerY;
+    mazeState.walkerStepsLeft = walked.walkerStepsLeft;
+    mazeState.walkerDirection = walked.walkerDirection;
     frameImage.swap(prepared.frameImage);
     trailImage.swap(prepared.trailImage);
     std::swap(record, prepared.record);

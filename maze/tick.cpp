@@ -28,6 +28,10 @@ void MazeEngine::mazeTick(MazeDevice device) {
         // nothing new.
         if (!nextMaze.take || !nextMaze.take(nextMaze.context, *this)) return;
         awaitingMaze = false;
+        if (awaitingFirstMaze) {
+            awaitingFirstMaze = false;
+            buildStep();
+        }
     } else if (mazeState.mazePhase == 1) {
         stepWalker();
         if (awaitingMaze) return;

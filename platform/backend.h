@@ -79,6 +79,11 @@ struct PlatformBackend {
     bool (*foreignRect)(HWND window, RECT* rect);
     HWND (*rootWindow)();
 
+    // True when work on other threads takes no time on this backend's clock
+    // (the headless backend's virtual time): a look at whether a thread has
+    // ended then waits for its end. Null: threads take real time.
+    bool (*threadsTakeNoTime)();
+
     // One line for each call with lasting effects ("SetTimer 5",
     // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody
     // records them.

@@ -676,4 +676,5 @@ const PlatformBackend noDisplayBackend = {
     [](HWND, RECT*) { return false; },
     []() -> HWND { return nullptr; },
     nullptr,
+    nullptr,
 };

@@ -43,6 +43,7 @@ struct HeadlessState {
     void* boxContext;
     bool quitSeen;
     int quitCode;
+    bool threadsTakeTime;
 };
 
 HeadlessState state;
@@ -69,6 +70,8 @@ void headlessStart() {
 }
 
 uint64_t headlessTime() { return state.clock; }
+
+void headlessSetThreadsTakeTime(bool takeTime) { state.threadsTakeTime = takeTime; }
 
 void headlessSetScreenSize(int width, int height) {
     state.screenWidth = width;
@@ -435,5 +438,6 @@ const PlatformBackend headlessBackend = {
     [] { return state.foreground; },
     foreignRect,
     []() -> HWND { return nullptr; },
+    [] { return !state.threadsTakeTime; },
     headlessNote,
 };

@@ -16,6 +16,11 @@
 void headlessStart();
 
 uint64_t headlessTime();
+// Work on other threads takes no virtual time: a look at whether a thread
+// has ended (WaitForSingleObject with a time-out) waits for its end, so runs
+// stay the same from one run to the next. With true, threads take real time
+// as on a display, and a look may find one still running.
+void headlessSetThreadsTakeTime(bool takeTime);
 void headlessSetScreenSize(int width, int height);
 void headlessSetForegroundWindow(HWND window);
 

@@ -119,6 +119,23 @@ struct SECURITY_ATTRIBUTES {
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
+// Threads: a handle is signalled once its thread has ended.
+typedef void* HANDLE;
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0u
+#define WAIT_TIMEOUT 258u
+#define WAIT_FAILED 0xFFFFFFFFu
+// Null when no thread can be started. Stack size and flags are not used.
+HANDLE CreateThread(const SECURITY_ATTRIBUTES* security, size_t stackSize,
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId);
+// WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT when it has not
+// within the time (0: only a look), WAIT_FAILED for a handle that is none.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// Lets go of the handle; a thread still running goes on to its end.
+BOOL CloseHandle(HANDLE handle);
+
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;

@@ -850,4 +850,5 @@ const PlatformBackend x11Backend = {
     x11ForeignRect,
     x11RootHandle,
     nullptr,
+    nullptr,
 };

@@ -46,6 +46,8 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+    // A window left open leaves its seeding running: stop it first.
+    endSeeding(saverEngine);
     saverEngine.releaseImages();
     nftw(registryFolder.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
     unsetenv("MAZESAVER_REGISTRY");

@@ -17,7 +17,11 @@ TEST_F(WindowTest, FullScreenCreationOrderAndState) {
     EXPECT_EQ(saverEngine.frameImage.bitsPerPixel(), 24);
     EXPECT_EQ(saverEngine.trailImage.width(), 320);
     EXPECT_EQ(saverEngine.trailImage.bitsPerPixel(), 24);
-    // startMaze has drawn the white border before the window was returned.
+    // The maze is seeded off the message loop: the window is returned at
+    // once, and the first tick shows the maze with its white border.
+    EXPECT_TRUE(saverEngine.awaitingMaze);
+    headlessRunFor(5);
+    EXPECT_FALSE(saverEngine.awaitingMaze);
     int32_t red = 0, green = 0, blue = 0;
     saverEngine.frameImage.getPixel(saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, red, green, blue);
     EXPECT_EQ(red + green + blue, 3 * 255);
