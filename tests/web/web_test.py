@@ -10,6 +10,7 @@ reproduce.
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, Failure, StaticServer, frame_hash  # noqa: E402
@@ -114,6 +115,47 @@ def case_live(server, maze_render, failures):
         info = browser.evaluate("document.getElementById('status').textContent")
         check(info == "seed 42 \u00b7 640 \u00d7 480", "info line reads %r" % info, failures)
         check_canvas_is_frame(browser, maze_render, 640, 480, 42, False, failures, "live")
+        # The saver's pace, not as fast as it can: at most 200 ticks a second
+        # and one batch of 40 more.
+        before, start = shown_tick(browser), time.monotonic()
+        time.sleep(2)
+        after, elapsed = shown_tick(browser), time.monotonic() - start
+        check(before < after <= before + 200 * elapsed + 40,
+              "%d ticks in %.2f s" % (after - before, elapsed), failures)
+    finally:
+        browser.close()
+
+
+def shown_tick(browser):
+    return int(browser.evaluate("document.getElementById('maze').dataset.tick"))
+
+
+def case_hidden_tab(server, maze_render, failures):
+    """A tab that was hidden for a while goes on where it was instead of
+    running through the ticks it missed."""
+    browser = Browser(640, 480)
+    try:
+        browser.open(server.origin + "/index.html?seed=42&size=640x480")
+        browser.wait_for("Number(document.getElementById('maze').dataset.tick) >= 50",
+                         "50 ticks")
+        page = [t for t in browser.call("Target.getTargets")["targetInfos"]
+                if t["type"] == "page"][0]["targetId"]
+        other = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        browser.call("Target.activateTarget", {"targetId": other})
+        check(browser.evaluate("document.visibilityState") == "hidden",
+              "the page is not hidden behind another tab", failures)
+        hidden = shown_tick(browser)
+        time.sleep(6)  # 1200 ticks' time
+        browser.call("Target.activateTarget", {"targetId": page})
+        browser.call("Target.closeTarget", {"targetId": other})
+        start = time.monotonic()
+        browser.wait_for("Number(document.getElementById('maze').dataset.tick) > %d" % hidden,
+                         "ticks after the tab is shown again")
+        shown, elapsed = shown_tick(browser), time.monotonic() - start
+        check(shown - hidden <= 200 * elapsed + 200,
+              "%d ticks within %.2f s of showing the tab again" % (shown - hidden, elapsed),
+              failures)
+        check_canvas_is_frame(browser, maze_render, 640, 480, 42, False, failures, "hidden")
     finally:
         browser.close()
 
@@ -222,6 +264,7 @@ CASES = {
     "hashes_full": lambda *a: case_hashes("full", *a),
     "hashes_preview": lambda *a: case_hashes("preview", *a),
     "live": case_live,
+    "hidden_tab": case_hidden_tab,
     "resize": case_resize,
     "requests": case_requests,
     "bad_query": case_bad_query,
