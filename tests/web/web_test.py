@@ -224,6 +224,52 @@ def case_requests(server, maze_render, failures):
         browser.close()
 
 
+def case_full_screen(server, maze_render, failures):
+    """The f key and a click switch full screen on and off; the info line is
+    hidden in full screen."""
+    browser = Browser(640, 480)
+    try:
+        browser.open(server.origin + "/index.html?seed=42&size=640x480")
+        state = ("[!!document.fullscreenElement,"
+                 " getComputedStyle(document.getElementById('info')).display]")
+        for kind in ("keyDown", "keyUp"):
+            browser.page("Input.dispatchKeyEvent",
+                         {"type": kind, "key": "f", "code": "KeyF", "windowsVirtualKeyCode": 70,
+                          "text": "f" if kind == "keyDown" else ""})
+        browser.wait_for("!!document.fullscreenElement", "full screen after the f key")
+        check(browser.evaluate(state) == [True, "none"],
+              "full screen: %r" % browser.evaluate(state), failures)
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.page("Input.dispatchMouseEvent", {"type": kind, "x": 100, "y": 100,
+                                                      "button": "left", "clickCount": 1})
+        browser.wait_for("!document.fullscreenElement", "a window again after a click")
+        check(browser.evaluate(state) == [False, "block"],
+              "after full screen: %r" % browser.evaluate(state), failures)
+    finally:
+        browser.close()
+
+
+def case_big_maze(server, maze_render, failures):
+    """Seeding a maze this large takes the engine many seconds; the page
+    answers and animates all the while."""
+    browser = Browser(640, 480, timeout=30)
+    try:
+        browser.open(server.origin + "/index.html?seed=42&size=6000x4000")
+        info = browser.evaluate("document.getElementById('status').textContent")
+        check(info == "seed 42 \u00b7 6000 \u00d7 4000", "info line reads %r" % info, failures)
+        # Ten animation frames, which the page only gets while its thread is
+        # free.
+        elapsed = browser.evaluate(
+            "new Promise(done => { let n = 0; const t0 = performance.now();"
+            " const f = () => ++n >= 10 ? done(performance.now() - t0) :"
+            " requestAnimationFrame(f); requestAnimationFrame(f) })")
+        check(elapsed is not None, "no animation frames while the maze is seeded", failures)
+        check(browser.evaluate("document.getElementById('maze').width") == 6000,
+              "the canvas is not 6000 pixels wide", failures)
+    finally:
+        browser.close()
+
+
 BAD_QUERIES = [
     ("seed=-1", "seed wants a number from 0 to 4294967295, not '-1'"),
     ("seed=4294967296", "seed wants a number from 0 to 4294967295, not '4294967296'"),
@@ -266,6 +312,8 @@ CASES = {
     "live": case_live,
     "hidden_tab": case_hidden_tab,
     "resize": case_resize,
+    "full_screen": case_full_screen,
+    "big_maze": case_big_maze,
     "requests": case_requests,
     "bad_query": case_bad_query,
 }
