@@ -147,12 +147,12 @@ class Browser:
     """One headless Chromium with one page, attached with flat sessions so
     that the page's workers are seen as well."""
 
-    def __init__(self, width=800, height=600, timeout=60):
+    def __init__(self, width=800, height=600, timeout=60, flags=()):
         self.timeout = timeout
         self.profile = tempfile.mkdtemp(prefix="maze-web-profile-")
         self.log = open(os.path.join(self.profile, "chromium.log"), "w+")
         self.process = subprocess.Popen(
-            [chromium_path()] + CHROMIUM_FLAGS +
+            [chromium_path()] + CHROMIUM_FLAGS + list(flags) +
             ["--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
              "about:blank"],
             stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

@@ -306,6 +306,26 @@ def case_bad_query(server, maze_render, failures):
         browser.close()
 
 
+def case_out_of_memory(server, maze_render, failures):
+    """Images that do not fit in the engine's memory give a message, not a
+    crash; a size that fits still runs. The browser's WebAssembly memory is
+    limited to 64 MiB here, where two 4000 x 4000 images need 96 MB."""
+    browser = Browser(640, 480, flags=["--js-flags=--wasm-max-mem-pages=1024"])
+    try:
+        browser.open(server.origin + "/index.html?seed=42&size=4000x4000")
+        browser.wait_for("document.getElementById('info').classList.contains('error')",
+                         "the out-of-memory message")
+        text = browser.evaluate("document.getElementById('status').textContent")
+        check(text == "no memory for a 4000 x 4000 maze", "message %r" % text, failures)
+        browser.open(server.origin + "/index.html?seed=42&size=640x480&ticks=700")
+        line = browser.wait_for("document.getElementById('hash').value", "the hash line")
+        expected = render_hash(maze_render, 640, 480, 42, 700, False)
+        check(line == expected, "640x480: page says '%s', maze-render '%s'" % (line, expected),
+              failures)
+    finally:
+        browser.close()
+
+
 CASES = {
     "hashes_full": lambda *a: case_hashes("full", *a),
     "hashes_preview": lambda *a: case_hashes("preview", *a),
@@ -316,6 +336,7 @@ CASES = {
     "big_maze": case_big_maze,
     "requests": case_requests,
     "bad_query": case_bad_query,
+    "out_of_memory": case_out_of_memory,
 }
 
 
