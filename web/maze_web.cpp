@@ -104,14 +104,13 @@ EMSCRIPTEN_KEEPALIVE void mazeWebSeed(uint32_t seed) { engine::seed(seed); }
 
 // Starts a maze of width x height (each 1 to 32767); tick 0 is then the
 // maze as seeded, and the whole frame counts as changed. 1 on success, 0
-// when the size is out of range or the images do not fit in memory.
+// when the size is out of range (nothing changes) or the images do not fit
+// in memory (the frame is then empty).
 EMSCRIPTEN_KEEPALIVE int mazeWebStart(int32_t width, int32_t height, int preview) {
+    // The engine keeps sizes in 16 bits.
+    if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
     ticksRun = 0;
     changed = Changed();
-    if (width < 1 || height < 1 || width > 32767 || height > 32767) {
-        engine::start(1, 1, preview != 0);
-        return 0;
-    }
     const bool ok = engine::start(width, height, preview != 0);
     if (ok) changed.add(0, 0, width - 1, height - 1);
     return ok ? 1 : 0;
