@@ -8,10 +8,13 @@
 #   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
 #            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick
 #   windows  the MinGW-w64 cross compiler and Wine
+#   web      emscripten (emcc, from Debian: no SDK download) for the web page,
+#            Chromium to run its tests headless, python3 for their static
+#            server and browser driver
 set -euo pipefail
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(build x11 test windows)
+[ ${#groups[@]} -gt 0 ] || groups=(build x11 test windows web)
 
 want=()
 need_i386=0
@@ -28,6 +31,7 @@ for g in "${groups[@]}"; do
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
              zip unzip)
              need_i386=1 ;;
+    web) want+=(emscripten chromium python3) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done
