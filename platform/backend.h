@@ -79,10 +79,12 @@ struct PlatformBackend {
     bool (*foreignRect)(HWND window, RECT* rect);
     HWND (*rootWindow)();
 
-    // True when work on other threads takes no time on this backend's clock
-    // (the headless backend's virtual time): a look at whether a thread has
-    // ended then waits for its end. Null: threads take real time.
-    bool (*threadsTakeNoTime)();
+    // How long work on other threads takes on this backend's clock (the
+    // headless backend's virtual time), in looks: a thread is seen running
+    // for that many looks at whether it has ended (WaitForSingleObject with
+    // a time-out), and the next look waits for its end. Negative, or a null
+    // function: threads take real time.
+    int (*threadLooks)();
 
     // One line for each call with lasting effects ("SetTimer 5",
     // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody

@@ -43,7 +43,7 @@ struct HeadlessState {
     void* boxContext;
     bool quitSeen;
     int quitCode;
-    bool threadsTakeTime;
+    int threadLooks;  // see PlatformBackend::threadLooks
 };
 
 HeadlessState state;
@@ -71,7 +71,7 @@ void headlessStart() {
 
 uint64_t headlessTime() { return state.clock; }
 
-void headlessSetThreadsTakeTime(bool takeTime) { state.threadsTakeTime = takeTime; }
+void headlessSetThreadLooks(int looks) { state.threadLooks = looks; }
 
 void headlessSetScreenSize(int width, int height) {
     state.screenWidth = width;
@@ -438,6 +438,6 @@ const PlatformBackend headlessBackend = {
     [] { return state.foreground; },
     foreignRect,
     []() -> HWND { return nullptr; },
-    [] { return !state.threadsTakeTime; },
+    [] { return state.threadLooks; },
     headlessNote,
 };

@@ -16,11 +16,13 @@
 void headlessStart();
 
 uint64_t headlessTime();
-// Work on other threads takes no virtual time: a look at whether a thread
-// has ended (WaitForSingleObject with a time-out) waits for its end, so runs
-// stay the same from one run to the next. With true, threads take real time
-// as on a display, and a look may find one still running.
-void headlessSetThreadsTakeTime(bool takeTime);
+// How long work on other threads takes in virtual time, counted in looks at
+// whether a thread has ended (WaitForSingleObject with a time-out): it is
+// seen running for that many looks, and the next look waits for its end, so
+// runs stay the same from one run to the next. 0 (the start): no time at
+// all. Negative: real time, as on a display, so a look may find a thread
+// still running however often it is made.
+void headlessSetThreadLooks(int looks);
 void headlessSetScreenSize(int width, int height);
 void headlessSetForegroundWindow(HWND window);
 

@@ -18,6 +18,7 @@ struct PlatformThread {
     std::condition_variable ended;
     bool done = false;
     int holders = 2;  // the thread and the handle
+    int looks = 0;    // looks at whether it has ended, with a time-out
     pthread_t id;
 };
 
@@ -64,12 +65,14 @@ HANDLE CreateThread(const SECURITY_ATTRIBUTES*, size_t, LPTHREAD_START_ROUTINE s
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     PlatformThread* thread = static_cast<PlatformThread*>(handle);
     if (!thread) return WAIT_FAILED;
-    // On a backend whose threads take no time (the headless backend's
-    // virtual clock), a look waits for the end.
-    if (milliseconds != INFINITE && platformBackend().threadsTakeNoTime &&
-        platformBackend().threadsTakeNoTime())
-        milliseconds = INFINITE;
     std::unique_lock<std::mutex> hold(thread->lock);
+    // On a backend that counts a thread's time in looks (the headless
+    // backend's virtual clock), it runs for so many looks and then ends.
+    const int looks = platformBackend().threadLooks ? platformBackend().threadLooks() : -1;
+    if (milliseconds != INFINITE && looks >= 0) {
+        if (thread->looks++ < looks) return WAIT_TIMEOUT;
+        milliseconds = INFINITE;
+    }
     if (milliseconds == INFINITE) {
         thread->ended.wait(hold, [thread] { return thread->done; });
         return WAIT_OBJECT_0;

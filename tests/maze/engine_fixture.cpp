@@ -23,6 +23,7 @@ void stopEngine() {
     engine.releaseImages();
     engine.framePresenter = nullptr;
     engine.methods = &recordMethods;
+    engine.seedDrawBudget = MazeEngine().seedDrawBudget;
 }
 
 const char* viewName(MazeView view) { return view == MazeView::preview ? "preview" : "fullScreen"; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,10 +74,13 @@ struct LifeCase {
     int32_t width, height;
     MazeView view;
     uint32_t seed;
+    // A small budget of seed-walk draws, which this seed's walks run out of.
+    uint64_t budget = 0;  // 0: the engine's own
 };
 
 void PrintTo(const LifeCase& c, std::ostream* out) {
     *out << c.width << "x" << c.height << " " << c.view << " seed " << c.seed;
+    if (c.budget) *out << " budget " << c.budget;
 }
 
 class MazeLife : public ::testing::TestWithParam<LifeCase> {
@@ -86,7 +90,10 @@ protected:
 
 TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
     const LifeCase& c = GetParam();
+    if (c.budget) engine.seedDrawBudget = c.budget;
     startEngine(c.width, c.height, c.view, c.seed);
+    // A spent budget still gives a perfect maze: the build grows every wall.
+    EXPECT_EQ(engine.seedBudgetSpent, c.budget != 0);
     Geometry g = Geometry::now();
     ASSERT_GT(g.columns, 0);
     ASSERT_FALSE(hasRedPixel(engine.frameImage));
@@ -180,11 +187,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LifeCase{64, 48, fullScreen, 1}, LifeCase{160, 120, fullScreen, 7},
                       LifeCase{152, 112, preview, 3}, LifeCase{200, 150, preview, 5},
                       LifeCase{320, 240, fullScreen, 11}, LifeCase{97, 203, fullScreen, 42},
-                      LifeCase{300, 100, preview, 99}),
+                      LifeCase{300, 100, preview, 99}, LifeCase{320, 240, fullScreen, 11, 100},
+                      LifeCase{640, 480, fullScreen, 1767000746, 1000},
+                      LifeCase{1280, 720, fullScreen, 1767000747, 1000}),
     [](const ::testing::TestParamInfo<LifeCase>& info) {
         const LifeCase& c = info.param;
         return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + viewName(c.view) +
-               "_seed" + std::to_string(c.seed);
+               "_seed" + std::to_string(c.seed) +
+               (c.budget ? "_budget" + std::to_string(c.budget) : std::string());
     });
+
+// A budget that runs out gives the same frames run after run, and other
+// frames than the same seed with the whole budget (the seed walks really
+// were cut short), for a seed whose walks need many restarts.
+TEST(SeedBudget, SpentBudgetRepeatsExactly) {
+    auto run = [](uint64_t budget) {
+        engine.seedDrawBudget = budget;
+        const uint64_t before = engine.directionDraws;
+        startEngine(640, 480, MazeView::fullScreen, 1767000746);
+        std::vector<uint64_t> hashes{frameHash(engine.frameImage)};
+        const bool spent = engine.seedBudgetSpent;
+        const uint64_t draws = engine.directionDraws - before;
+        for (int tick = 0; tick < 400; ++tick) {
+            engine.mazeTick(nullptr);
+            hashes.push_back(frameHash(engine.frameImage));
+        }
+        stopEngine();
+        return std::make_tuple(hashes, spent, draws);
+    };
+    const auto first = run(1000), second = run(1000), whole = run(uint64_t(1) << 31);
+    EXPECT_TRUE(std::get<1>(first));
+    EXPECT_EQ(std::get<0>(first), std::get<0>(second));
+    EXPECT_EQ(std::get<2>(first), std::get<2>(second));
+    // The walk that ran out stops at its next restart: a little past the
+    // budget, never as far as the whole budget's seeding went.
+    EXPECT_GE(std::get<2>(first), 1000u);
+    EXPECT_FALSE(std::get<1>(whole));
+    EXPECT_GT(std::get<2>(whole), std::get<2>(first));
+    EXPECT_NE(std::get<0>(first)[0], std::get<0>(whole)[0]);
+}
 
 }  // namespace
