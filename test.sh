@@ -35,6 +35,14 @@ ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -LE no-sanitize
 
+stage "ThreadSanitizer: mazes seeded on other threads, engines on two threads"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAZE_TSAN=ON -DMAZE_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target host_tests maze_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  build/tsan/tests/host/host_tests --gtest_filter='Seeding*' --gtest_repeat=10 --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 \
+  build/tsan/tests/maze/maze_tests --gtest_filter='Engines.*' --gtest_brief=1
+
 stage "Fuzzing: libFuzzer targets built with clang, 20 s each"
 tests/fuzz/run-fuzz.sh 20 build/fuzz
 
