@@ -207,19 +207,8 @@ TEST_F(WindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
     EXPECT_FALSE(alive(window));
 }
 
-struct InputCase {
-    UINT message;
-    bool closesFullScreen;
-};
-
-const InputCase inputCases[] = {
-    {WM_KEYDOWN, true},      {WM_SYSKEYDOWN, true},  {WM_LBUTTONDOWN, true},
-    {WM_RBUTTONDOWN, true},  {WM_KEYUP, false},      {WM_SYSKEYUP, false},
-    {WM_LBUTTONUP, false},   {WM_RBUTTONUP, false},  {WM_MBUTTONDOWN, false},
-    {WM_MOUSEWHEEL, false},  {WM_CHAR, false},
-};
-
-void PrintTo(const InputCase& test, std::ostream* out) { *out << "message " << test.message; }
+using hostCases::InputCase;
+using hostCases::inputCases;
 
 class InputTest : public HostTest, public ::testing::WithParamInterface<InputCase> {};
 
