@@ -15,11 +15,11 @@ struct ChangeCall {
 ChangeCall changeCall;
 
 
-extern "C" unsigned testChangePassword(const char* provider, void* window, unsigned reserved1,
-                                       void* reserved2) {
+extern "C" DWORD testChangePassword(LPCSTR provider, HWND window, DWORD reserved1,
+                                    LPVOID reserved2) {
     ++changeCall.calls;
     changeCall.provider = provider;
-    changeCall.window = static_cast<HWND>(window);
+    changeCall.window = window;
     changeCall.reserved1 = reserved1;
     changeCall.reserved2 = reserved2;
     return 12345;

@@ -15,9 +15,9 @@ const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83
 
 PasswordDialog passwordDialog;
 
-extern "C" int testPasswordDialog(void* window) {
+extern "C" BOOL testPasswordDialog(HWND window) {
     ++passwordDialog.calls;
-    passwordDialog.window = static_cast<HWND>(window);
+    passwordDialog.window = window;
     if (passwordDialog.during) passwordDialog.during();
     return passwordDialog.answer;
 }

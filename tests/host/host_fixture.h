@@ -13,7 +13,7 @@
 extern const char cannotVerifyText[];
 extern const char settingErrorCaption[];
 
-// The test side of the password component's dialog (see test_components.cpp).
+// The test side of the password component's dialog (see password_component.cpp).
 struct PasswordDialog {
     int calls = 0;
     HWND window = nullptr;
