@@ -9,6 +9,7 @@
 #include "host/saver.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
+#include "tests/common/saved_state.h"
 
 extern const char cannotVerifyText[];
 extern const char settingErrorCaption[];
@@ -45,4 +46,10 @@ protected:
     int logIndex(const std::string& prefix) const;
 
     std::string registryFolder;
+
+private:
+    // The registry folder and the library path are this test's own; the
+    // process gets back what it had, whatever the test did to them.
+    SavedEnvironment registryVariable{"MAZESAVER_REGISTRY"};
+    SavedEnvironment libraryPathVariable{"MAZESAVER_LIBRARY_PATH"};
 };
