@@ -56,7 +56,17 @@ inline const ParseCase parseCases[] = {
     {"-S 5 /s 6", 0, 2, 5},
 };
 
-inline void PrintTo(const ParseCase& test, std::ostream* out) { *out << '"' << test.text << '"'; }
+// The command line in quotes, a tab shown as \t.
+inline void PrintTo(const ParseCase& test, std::ostream* out) {
+    *out << '"';
+    for (const char* c = test.text; *c; ++c) {
+        if (*c == '\t')
+            *out << "\\t";
+        else
+            *out << *c;
+    }
+    *out << '"';
+}
 
 // Each case: the saved cursor, the moves sent (client = screen coordinates
 // for the full-screen window) after creation, and whether the last one asks

@@ -35,7 +35,17 @@ const TailCase tailCases[] = {
     {"", ""},
 };
 
-void PrintTo(const TailCase& test, std::ostream* out) { *out << test.line; }
+// The line in quotes, a tab shown as \t, so that every case has a visible name.
+void PrintTo(const TailCase& test, std::ostream* out) {
+    *out << '"';
+    for (const char* c = test.line; *c; ++c) {
+        if (*c == '\t')
+            *out << "\\t";
+        else
+            *out << *c;
+    }
+    *out << '"';
+}
 
 class CommandLineTail : public ::testing::TestWithParam<TailCase> {};
 
