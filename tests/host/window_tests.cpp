@@ -154,7 +154,7 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
     EXPECT_EQ(!alive(window), test.closes) << test.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, MouseMoveTest, ::testing::ValuesIn(moveCases));
+INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
 TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen(100, 100);

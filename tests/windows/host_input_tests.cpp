@@ -67,7 +67,7 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
     EXPECT_TRUE(IsWindow(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, MouseMoveTest, ::testing::ValuesIn(moveCases));
+INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
 TEST_F(SaverWindowTest, PostedCloseEndsFullScreenRunWhenNoPasswordIsSet) {
     HWND window = startFullScreen();
