@@ -36,6 +36,8 @@ struct SizeCase {
     uint32_t stride;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.width << "x" << c.height; }
+
 class BitPlaneSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(BitPlaneSize, StrideBoundsAndClearStore) {

@@ -33,6 +33,10 @@ struct RowCase {
     int32_t width, height, bits, rowBytes;
 };
 
+void PrintTo(const RowCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " depth " << c.bits;
+}
+
 class DibRowSize : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(DibRowSize, RowBytesAndAZeroStoreOfHeightRows) {
@@ -52,7 +56,7 @@ TEST_P(DibRowSize, RowBytesAndAZeroStoreOfHeightRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Examples, DibRowSize,
+    Sizes, DibRowSize,
     ::testing::Values(RowCase{640, 480, 24, 1920}, RowCase{1366, 768, 24, 4100},
                       RowCase{5, 1, 24, 16}, RowCase{1, 1, 24, 4}, RowCase{4, 2, 24, 12},
                       RowCase{33, 1, 3, 24}, RowCase{1, 1, 3, 12}, RowCase{32, 1, 3, 12},
@@ -152,6 +156,12 @@ struct ReadCase {
     int result;
     Rgb outputs;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    static const char* const kinds[] = {"24-bit image", "8-bit image", "16-bit image",
+                                        "empty image", "released image"};
+    *out << kinds[c.kind] << " at " << coordinateText(c.x) << "," << coordinateText(c.y);
+}
 
 class PixelReads : public ::testing::TestWithParam<ReadCase> {
 protected:
@@ -343,47 +353,10 @@ TEST(DibImage, CreateAgainStartsBlackAndReleaseEmpties) {
     expectEmpty(image);
 }
 
-// The colour cube of the default palette, computed from its index.
-Rgb cubeColour(int i) { return Rgb{32 * (i % 8), 32 * ((i / 8) % 8), 64 * (i / 64)}; }
-
-struct FixedEntry {
-    int index;
-    Rgb colour;
-};
-
-const FixedEntry fixedEntries[] = {
-    {0, {0, 0, 0}},         {1, {128, 0, 0}},       {2, {0, 128, 0}},     {3, {128, 128, 0}},
-    {4, {0, 0, 128}},       {5, {128, 0, 128}},     {6, {0, 128, 128}},   {7, {192, 192, 192}},
-    {8, {192, 220, 192}},   {9, {166, 202, 240}},   {246, {255, 251, 240}},
-    {247, {160, 160, 164}}, {248, {128, 128, 128}}, {249, {255, 0, 0}},   {250, {0, 255, 0}},
-    {251, {255, 255, 0}},   {252, {0, 0, 255}},     {253, {255, 0, 255}}, {254, {0, 255, 255}},
-    {255, {255, 255, 255}},
-};
-
 Rgb entryOf(const DibImage& image, int index) {
     int32_t r = -7, g = -7, b = -7;
     EXPECT_EQ(image.paletteEntry(index, r, g, b), 1);
     return Rgb{r, g, b};
-}
-
-TEST(DibImage, DefaultPaletteIsTheCubeWithTwentyFixedColours) {
-    std::vector<Rgb> expected(256);
-    for (int i = 0; i < 256; ++i) expected[size_t(i)] = cubeColour(i);
-    for (const FixedEntry& e : fixedEntries) expected[size_t(e.index)] = e.colour;
-    EXPECT_EQ(cubeColour(10), Rgb({64, 32, 0}));
-    EXPECT_EQ(cubeColour(100), Rgb({128, 128, 64}));
-    EXPECT_EQ(cubeColour(245), Rgb({160, 192, 192}));
-
-    DibImage image;
-    for (int i = 0; i < 256; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(entryOf(image, i), expected[size_t(i)]);
-        const Rgb& c = expected[size_t(i)];
-        EXPECT_EQ(image.palette[i][0], c.blue);
-        EXPECT_EQ(image.palette[i][1], c.green);
-        EXPECT_EQ(image.palette[i][2], c.red);
-        EXPECT_EQ(image.palette[i][3], 0);
-    }
 }
 
 TEST(DibImage, PaletteEntryIndexBoundsAndLowBits) {

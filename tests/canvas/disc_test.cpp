@@ -1,5 +1,5 @@
 // addDisc and discHalfWidth against the midpoint walk with its row-once
-// flags, written out literally here.
+// flags, written out literally in reference_models.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,47 +12,11 @@
 
 #include "canvas/dibimage.h"
 #include "image_check.h"
+#include "reference_models.h"
 
 namespace {
 
-// Half-width of every row of a disc, indexed radius + (row - cy): the walk
-// m = 0, n = radius, d = 2 radius - 1, blending rows cy + n, cy - n (half-
-// width m) and cy + m, cy - m (half-width n), each row only the first time
-// it is reached. -1 marks a row the walk never reaches.
-std::vector<int32_t> literalDiscRows(int32_t radius) {
-    std::vector<int32_t> half(2 * size_t(radius) + 1, -1);
-    int64_t m = 0, n = radius, d = 2 * int64_t(radius) - 1;
-    for (;;) {
-        const int64_t rows[4] = {n, -n, m, -m};
-        const int64_t widths[4] = {m, m, n, n};
-        for (int i = 0; i < 4; ++i) {
-            int32_t& slot = half[size_t(radius + rows[i])];
-            if (slot < 0) slot = int32_t(widths[i]);
-        }
-        d -= 2 * m + 1;
-        if (d <= 0) {
-            --n;
-            d += 2 * n - 1;
-            if (m >= n) break;
-        }
-        ++m;
-    }
-    return half;
-}
-
-// Smallest s with s * s >= v, by bisection (v < 2^62).
-int64_t ceilSqrtBisect(int64_t v) {
-    if (v <= 0) return 0;
-    uint64_t lo = 0, hi = uint64_t(1) << 32;
-    while (lo < hi) {
-        uint64_t mid = lo + (hi - lo) / 2;
-        if (mid * mid >= uint64_t(v))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return int64_t(lo);
-}
+using reference::literalDiscRows;
 
 struct HalfWidthCase {
     int32_t radius;
@@ -68,7 +32,7 @@ const HalfWidthCase halfWidthCases[] = {
     {10, {0, 5, 6, 8, 8, 9, 10, 10, 10, 10, 10, 10, 10, 10, 10, 9, 8, 8, 6, 5, 0}, 0},
 };
 
-TEST(DiscHalfWidth, TablesFromTheRules) {
+TEST(DiscHalfWidth, SmallRadiiGiveTheirRowTables) {
     for (const HalfWidthCase& c : halfWidthCases) {
         SCOPED_TRACE(c.radius);
         EXPECT_EQ(literalDiscRows(c.radius), c.topToBottom);
@@ -130,7 +94,7 @@ TEST(DiscHalfWidth, MatchesTheExactCeilingOfTheRootForHugeRadii) {
         const int64_t r = i == 0 ? INT32_MAX : radii(random);
         std::uniform_int_distribution<int64_t> offsets(0, r);
         for (int64_t o : {int64_t(0), int64_t(1), r - 1, r, offsets(random), offsets(random)}) {
-            ASSERT_EQ(discHalfWidth(r, o), ceilSqrtBisect(r * r - o * o))
+            ASSERT_EQ(discHalfWidth(r, o), reference::ceilSqrt(r * r - o * o))
                 << "radius " << r << " offset " << o;
         }
     }
@@ -233,7 +197,7 @@ TEST_F(Discs, HugeRadiiAndExtremeCentresDrawTheExactDisc) {
         auto in = [&](int64_t x, int64_t y) {
             const int64_t offset = y > cy ? y - cy : cy - y;
             if (offset > r) return false;
-            const int64_t half = ceilSqrtBisect(r * r - offset * offset);
+            const int64_t half = reference::ceilSqrt(r * r - offset * offset);
             return cx - half <= x && x <= cx + half;
         };
         EXPECT_TRUE(addsExactlyOnce(c[0], c[1], c[2], in));

@@ -23,6 +23,11 @@ struct SpanCase {
     int32_t lo, hi;  // columns drawn on row y; lo > hi when nothing is drawn
 };
 
+void PrintTo(const SpanCase& c, std::ostream* out) {
+    *out << "columns " << coordinateText(c.x0) << " to " << coordinateText(c.x1) << " on row "
+         << coordinateText(c.y);
+}
+
 class Spans : public ::testing::TestWithParam<SpanCase> {
 protected:
     void SetUp() override {
@@ -92,6 +97,11 @@ struct RectCase {
     int32_t left, right, top, bottom;  // drawn area; left > right when nothing
 };
 
+void PrintTo(const RectCase& c, std::ostream* out) {
+    *out << "corners " << coordinateText(c.x0) << "," << coordinateText(c.y0) << " and "
+         << coordinateText(c.x1) << "," << coordinateText(c.y1);
+}
+
 class Rects : public ::testing::TestWithParam<RectCase> {};
 
 TEST_P(Rects, FillRectCoversBothCornersClipped) {
@@ -137,6 +147,10 @@ struct CopyCase {
     int32_t y0, y1;
     int32_t lo, hi;  // rows copied; lo > hi when none
 };
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << "rows " << coordinateText(c.y0) << " to " << coordinateText(c.y1);
+}
 
 class CopyRowRanges : public ::testing::TestWithParam<CopyCase> {};
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "canvas/dibimage.h"
@@ -20,6 +23,14 @@ struct Rgb {
 
 inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
     return os << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// A coordinate as a test name shows it: the ends of the 32-bit range by
+// name, so that case names stay short and readable.
+inline std::string coordinateText(int64_t value) {
+    if (value == INT32_MIN) return "INT_MIN";
+    if (value == INT32_MAX) return "INT_MAX";
+    return std::to_string(value);
 }
 
 // Byte offset of pixel (x, y) of a 24-bit image: picture row y is stored

@@ -12,8 +12,12 @@
 
 #include "canvas/dibimage.h"
 #include "image_check.h"
+#include "reference_models.h"
 
 namespace {
+
+using reference::forEachExactPoint;
+using reference::forEachLiteralPoint;
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -21,6 +25,10 @@ struct StepperCase {
     int32_t x0, y0, x1, y1;
     Points points;
 };
+
+void PrintTo(const StepperCase& c, std::ostream* out) {
+    *out << "from " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+}
 
 class Stepper : public ::testing::TestWithParam<StepperCase> {};
 
@@ -96,61 +104,6 @@ TEST(Stepper, ExtremeEndsStepWithoutOverflow) {
     }
 }
 
-// --- references -------------------------------------------------------------
-
-// The stepping rule followed literally in 64-bit arithmetic, point by point.
-template <class Visit>
-void forEachLiteralPoint(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit visit) {
-    const int64_t spanX = x1 > x0 ? x1 - x0 : x0 - x1, spanY = y1 > y0 ? y1 - y0 : y0 - y1;
-    const int64_t stepX = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, stepY = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
-    const bool yMajor = !(spanX > spanY);
-    const int64_t count = (yMajor ? spanY : spanX) + 1;
-    int64_t x = x0, y = y0, error = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        visit(x, y);
-        if (!yMajor) {
-            x += stepX;
-            error += spanY;
-            if (error >= spanX) {
-                error -= spanX;
-                y += stepY;
-            }
-        } else {
-            y += stepY;
-            error += spanX;
-            if (error >= spanY) {
-                error -= spanY;
-                x += stepX;
-            }
-        }
-    }
-}
-
-// Same points by closed form, visiting only the major coordinates inside
-// [0, majorLimit): after k steps the error has taken the minor coordinate
-// floor(k * minorSpan / majorSpan) steps further. Spans are below 2^32, so
-// the product fits in 64 unsigned bits.
-template <class Visit>
-void forEachExactPoint(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t width,
-                       int64_t height, Visit visit) {
-    const int64_t spanX = x1 > x0 ? x1 - x0 : x0 - x1, spanY = y1 > y0 ? y1 - y0 : y0 - y1;
-    const bool yMajor = !(spanX > spanY);
-    const int64_t a0 = yMajor ? y0 : x0, a1 = yMajor ? y1 : x1;  // major axis
-    const int64_t b0 = yMajor ? x0 : y0, b1 = yMajor ? x1 : y1;  // minor axis
-    const uint64_t major = uint64_t(yMajor ? spanY : spanX), minor = uint64_t(yMajor ? spanX : spanY);
-    const int64_t limit = yMajor ? height : width;
-    for (int64_t a = 0; a < limit; ++a) {
-        if (a < std::min(a0, a1) || a > std::max(a0, a1)) continue;
-        const uint64_t k = uint64_t(a > a0 ? a - a0 : a0 - a);
-        const int64_t moved = major == 0 ? 0 : int64_t(k * minor / major);
-        const int64_t b = b1 >= b0 ? b0 + moved : b0 - moved;
-        if (yMajor)
-            visit(b, a);
-        else
-            visit(a, b);
-    }
-}
-
 class LineDrawing : public ::testing::Test {
 protected:
     static constexpr int32_t w = 41, h = 29;  // 124-byte rows, one padding byte
@@ -204,7 +157,7 @@ protected:
     DibImage image;
 };
 
-TEST_F(LineDrawing, ExamplesFromTheRules) {
+TEST_F(LineDrawing, ShortAndClippedLinesDrawExactlyTheirVisiblePoints) {
     const struct {
         int32_t x0, y0, x1, y1;
         Points points;
@@ -247,7 +200,7 @@ TEST_F(LineDrawing, LongLinesMatchTheLiteralStepperAndItsClosedForm) {
     }
 }
 
-TEST_F(LineDrawing, IssueExampleFarOutsideBothEnds) {
+TEST_F(LineDrawing, EndsFarOutsideBothSidesDrawTheRowsOfTheClosedForm) {
     // From (-2e9, 5) to (2e9, 9): 4e9 columns, 4 rows. Column x is point
     // k = x + 2e9, on row 5 + floor(4k / 4e9) = 7 for every visible x.
     std::vector<bool> forward(size_t(w) * h, false);

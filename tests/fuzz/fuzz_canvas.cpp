@@ -17,7 +17,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "canvas/dibimage.h"
+#include "tests/canvas/reference_models.h"
 
 namespace {
 
@@ -103,50 +103,12 @@ void modelSpan(ImageModel& m, int64_t x0, int64_t x1, int64_t y, int32_t r, int3
     }
 }
 
-// The line stepper written out step by step: the error starts at 0 and the
-// minor coordinate steps once the error reaches the major span.
-struct ModelLine {
-    int64_t x, y, stepX, stepY, spanX, spanY, error, count, emitted;
-    bool yMajor;
-    void start(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        x = x0;
-        y = y0;
-        spanX = x1 > x0 ? x1 - x0 : x0 - x1;
-        spanY = y1 > y0 ? y1 - y0 : y0 - y1;
-        stepX = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
-        stepY = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
-        yMajor = !(spanX > spanY);
-        count = (yMajor ? spanY : spanX) + 1;
-        error = 0;
-        emitted = 0;
-    }
-    bool next(int64_t& outX, int64_t& outY) {
-        if (emitted >= count) return false;
-        ++emitted;
-        outX = x;
-        outY = y;
-        if (!yMajor) {
-            x += stepX;
-            error += spanY;
-            if (error >= spanX) {
-                error -= spanX;
-                y += stepY;
-            }
-        } else {
-            y += stepY;
-            error += spanX;
-            if (error >= spanY) {
-                error -= spanY;
-                x += stepX;
-            }
-        }
-        return true;
-    }
-};
+// Lines and discs follow the shared references (tests/canvas/
+// reference_models.h), written to the model image pixel by pixel.
+using reference::LiteralLine;
 
-// Lines longer than this are modelled by the stepper's closed form (after k
-// steps the minor coordinate has moved floor(k * minor / major) times), over
-// the part of the major axis that lies in the image.
+// Lines longer than this are modelled by the stepper's closed form, over the
+// part of the major axis that lies in the image.
 const int64_t literalLinePoints = int64_t(1) << 16;
 
 void modelDrawLine(ImageModel& m, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r,
@@ -156,43 +118,18 @@ void modelDrawLine(ImageModel& m, int32_t x0, int32_t y0, int32_t x1, int32_t y1
         return;
     }
     if (m.bits != 24 || !hasStore(m)) return;
-    ModelLine line;
+    auto plot = [&](int64_t x, int64_t y) { setModelPixel(m, x, y, r, g, b); };
+    LiteralLine line;
     line.start(x0, y0, x1, y1);
-    if (line.count <= literalLinePoints) {
-        int64_t x, y;
-        while (line.next(x, y)) setModelPixel(m, x, y, r, g, b);
-        return;
-    }
-    const int64_t majorStart = line.yMajor ? y0 : x0, minorStart = line.yMajor ? x0 : y0;
-    const int64_t majorStep = line.yMajor ? line.stepY : line.stepX;
-    const int64_t minorStep = line.yMajor ? line.stepX : line.stepY;
-    const uint64_t majorSpan = uint64_t(line.yMajor ? line.spanY : line.spanX);
-    const uint64_t minorSpan = uint64_t(line.yMajor ? line.spanX : line.spanY);
-    const int64_t extent = line.yMajor ? m.height : m.width;
-    for (int64_t c = 0; c < extent; ++c) {
-        const int64_t k = (c - majorStart) * majorStep;
-        if (k < 0 || k >= line.count) continue;
-        const int64_t minor = minorStart + minorStep * int64_t(uint64_t(k) * minorSpan / majorSpan);
-        if (line.yMajor)
-            setModelPixel(m, minor, c, r, g, b);
-        else
-            setModelPixel(m, c, minor, r, g, b);
-    }
+    if (line.count <= literalLinePoints)
+        reference::forEachLiteralPoint(x0, y0, x1, y1, plot);
+    else
+        reference::forEachExactPoint(x0, y0, x1, y1, m.width, m.height, plot);
 }
 
-// Half-width of each row of a disc, by its offset from the centre row:
-// radii up to this size by the midpoint walk itself (a row keeps the span of
-// the first step that reaches it), larger ones by ceil(sqrt(r^2 - offset^2)).
+// Radii up to this size follow the midpoint walk itself (a row keeps the span
+// of the first step that reaches it), larger ones ceil(sqrt(r^2 - offset^2)).
 const int64_t literalDiscRadius = int64_t(1) << 18;
-std::vector<int32_t> discRows;
-
-int64_t ceilRoot(int64_t v) {
-    if (v <= 0) return 0;
-    int64_t s = int64_t(sqrtl((long double)v));
-    while (s > 0 && (s - 1) * (s - 1) >= v) --s;
-    while (s * s < v) ++s;
-    return s;
-}
 
 void modelAddDisc(ImageModel& m, int32_t cx, int32_t cy, int32_t radius, int32_t r, int32_t g,
                   int32_t b) {
@@ -203,26 +140,13 @@ void modelAddDisc(ImageModel& m, int32_t cx, int32_t cy, int32_t radius, int32_t
     if (m.bits != 24 || !hasStore(m)) return;
     const int64_t rad = radius;
     const bool walked = rad <= literalDiscRadius;
-    if (walked) {
-        discRows.assign(size_t(rad + 1), -1);
-        int64_t mm = 0, n = rad, d = 2 * rad - 1;
-        for (;;) {
-            if (discRows[size_t(n)] < 0) discRows[size_t(n)] = int32_t(mm);
-            if (discRows[size_t(mm)] < 0) discRows[size_t(mm)] = int32_t(n);
-            d -= 2 * mm + 1;
-            if (d <= 0) {
-                --n;
-                d += 2 * n - 1;
-                if (mm >= n) break;
-            }
-            ++mm;
-        }
-    }
+    const std::vector<int32_t> walk = walked ? reference::literalDiscRows(radius) : std::vector<int32_t>();
     const int64_t top = std::max<int64_t>(int64_t(cy) - rad, 0);
     const int64_t bottom = std::min<int64_t>(int64_t(cy) + rad, m.height - 1);
     for (int64_t row = top; row <= bottom; ++row) {
         const int64_t offset = row < cy ? cy - row : row - cy;
-        const int64_t half = walked ? discRows[size_t(offset)] : ceilRoot(rad * rad - offset * offset);
+        const int64_t half = walked ? walk[size_t(rad + offset)]
+                                    : reference::ceilSqrt(rad * rad - offset * offset);
         if (half < 0) continue;
         modelSpan(m, int64_t(cx) - half, int64_t(cx) + half, row, r, g, b, true);
     }
@@ -397,7 +321,7 @@ void stepperCheck(FuzzedDataProvider& in, int step) {
     const int32_t x1 = pickCoordinate(in, 64), y1 = pickCoordinate(in, 64);
     LineStepper real;
     real.start(x0, y0, x1, y1);
-    ModelLine model;
+    LiteralLine model;
     model.start(x0, y0, x1, y1);
     if (real.pointCount != model.count || real.yMajor != (model.yMajor ? 1 : 0))
         fail("stepper point count", step);

@@ -65,7 +65,7 @@ int countLog(const char* line) {
 }  // namespace
 
 // The password component's dialog, found by PASSWORD.CPL in this executable.
-extern "C" BOOL fuzzPasswordDialog(HWND window) {
+extern "C" BOOL testPasswordDialog(HWND window) {
     ++dialog.calls;
     dialog.window = window;
     dialog.depthInside = passwordCheckDepth;

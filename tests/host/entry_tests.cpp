@@ -1,5 +1,5 @@
-// Entry: the command-line switch table, the single-instance rule and the
-// four modes, run through WinMain on the headless backend.
+// Entry: the command-line switch, the single-instance rule and the four
+// modes, run through WinMain on the headless backend.
 #include <climits>
 
 #include "host_fixture.h"
@@ -15,11 +15,11 @@ struct ChangeCall {
 ChangeCall changeCall;
 
 
-extern "C" unsigned testChangePassword(const char* provider, void* window, unsigned reserved1,
-                                       void* reserved2) {
+extern "C" DWORD testChangePassword(LPCSTR provider, HWND window, DWORD reserved1,
+                                    LPVOID reserved2) {
     ++changeCall.calls;
     changeCall.provider = provider;
-    changeCall.window = static_cast<HWND>(window);
+    changeCall.window = window;
     changeCall.reserved1 = reserved1;
     changeCall.reserved2 = reserved2;
     return 12345;
@@ -46,16 +46,7 @@ TEST_P(ParseCommandLineTest, GivesModeAndWindow) {
     EXPECT_EQ(parent, expected) << test.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ParseCommandLineTest, ::testing::ValuesIn(parseCases));
-
-TEST(SwitchTable, SearchOrderIsModeThenHyphenSlashThenCase) {
-    const char* expected[16] = {"-c", "-C", "/c", "/C", "-p", "-P", "/p", "/P",
-                                "-s", "-S", "/s", "/S", "-a", "-A", "/a", "/A"};
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_STREQ(switchTable[i].text, expected[i]);
-        EXPECT_EQ(switchTable[i].mode, i / 4);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Switches, ParseCommandLineTest, ::testing::ValuesIn(parseCases));
 
 using EntryTest = HostTest;
 

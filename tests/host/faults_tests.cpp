@@ -10,11 +10,7 @@ namespace {
 
 class FaultTest : public HostTest {
 protected:
-    void TearDown() override {
-        unsetenv("MAZESAVER_FAULTS");
-        headlessSetIdleHook(nullptr, nullptr);
-        HostTest::TearDown();
-    }
+    SavedEnvironment faults{"MAZESAVER_FAULTS", nullptr};
 
     HWND start(bool preview) {
         return preview ? startPreview(reinterpret_cast<HWND>(0x4321), RECT{0, 0, 160, 120})
@@ -54,7 +50,7 @@ class ImageFailureTest : public FaultTest, public ::testing::WithParamInterface<
 
 TEST_P(ImageFailureTest, OpensShowsBlackNeverWalksAndClosesOnInput) {
     const bool preview = GetParam().preview;
-    setenv("MAZESAVER_FAULTS", "image", 1);
+    faults.set("image");
     HWND window = start(preview);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
@@ -94,7 +90,7 @@ class TimerFailureTest : public FaultTest, public ::testing::WithParamInterface<
 
 TEST_P(TimerFailureTest, NothingAnimatesAndInputStillCloses) {
     const bool preview = GetParam().preview;
-    setenv("MAZESAVER_FAULTS", "timer", 1);
+    faults.set("timer");
     HWND window = start(preview);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(timerId, 0u);
@@ -127,7 +123,7 @@ void pressKeyOnce(void* context) {
 }
 
 TEST_F(FaultTest, ProgramWithoutTimerEndsOnKeyWithZero) {
-    setenv("MAZESAVER_FAULTS", "timer", 1);
+    faults.set("timer");
     headlessSetScreenSize(320, 200);
     int calls = 0;
     headlessSetIdleHook(pressKeyOnce, &calls);
@@ -147,10 +143,10 @@ TEST_F(FaultTest, FaultNamesAreWholeWords) {
                  {"images", 0},        {"timer", 0},       {"", 0},
                  {"image-not", 0},     {" ,image, ", 1}};
     for (const auto& test : cases) {
-        setenv("MAZESAVER_FAULTS", test.list, 1);
+        faults.set(test.list);
         EXPECT_EQ(saverFault("image"), test.image) << "'" << test.list << "'";
     }
-    unsetenv("MAZESAVER_FAULTS");
+    faults.set(nullptr);
     EXPECT_EQ(saverFault("image"), 0);
 }
 

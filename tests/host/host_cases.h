@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/winapi.h"
+
 namespace hostCases {
 
 // The window handle a case expects to be the foreground window.
@@ -42,9 +44,29 @@ inline const ParseCase parseCases[] = {
     {"/p -99999999999999999999999", 0, 1, INT32_MIN},
     {"/p 2147483648", 0, 1, INT32_MAX},
     {"/p -2147483648", 0, 1, INT32_MIN},
+    // Where several switches are given, the one found first decides, and
+    // with it the number read after it: the modes in the order configure,
+    // preview, full screen, change password; within a mode "-" before "/",
+    // and lower case before upper case.
+    {"/s /c 7", 0, 0, 7},
+    {"/a 3 /s 4", 0, 2, 4},
+    {"/p 5 -p 6", 0, 1, 6},
+    {"-P 5 -p 6", 0, 1, 6},
+    {"/P 5 /p 6", 0, 1, 6},
+    {"-S 5 /s 6", 0, 2, 5},
 };
 
-inline void PrintTo(const ParseCase& test, std::ostream* out) { *out << '"' << test.text << '"'; }
+// The command line in quotes, a tab shown as \t.
+inline void PrintTo(const ParseCase& test, std::ostream* out) {
+    *out << '"';
+    for (const char* c = test.text; *c; ++c) {
+        if (*c == '\t')
+            *out << "\\t";
+        else
+            *out << *c;
+    }
+    *out << '"';
+}
 
 // Each case: the saved cursor, the moves sent (client = screen coordinates
 // for the full-screen window) after creation, and whether the last one asks
@@ -77,5 +99,76 @@ inline const MoveCase moveCases[] = {
 };
 
 inline void PrintTo(const MoveCase& test, std::ostream* out) { *out << test.name; }
+
+// Input messages on a saver window: which of them ask a full-screen saver to
+// close. A preview ignores them all.
+struct InputCase {
+    const char* name;
+    UINT message;
+    bool closesFullScreen;
+};
+
+inline const InputCase inputCases[] = {
+    {"key down", WM_KEYDOWN, true},
+    {"system key down", WM_SYSKEYDOWN, true},
+    {"left button down", WM_LBUTTONDOWN, true},
+    {"right button down", WM_RBUTTONDOWN, true},
+    {"key up", WM_KEYUP, false},
+    {"system key up", WM_SYSKEYUP, false},
+    {"left button up", WM_LBUTTONUP, false},
+    {"right button up", WM_RBUTTONUP, false},
+    {"middle button down", WM_MBUTTONDOWN, false},
+    {"wheel", WM_MOUSEWHEEL, false},
+    {"character", WM_CHAR, false},
+};
+
+inline void PrintTo(const InputCase& test, std::ostream* out) { *out << test.name; }
+
+// Whether the password component is asked before a full-screen close, and
+// what it answers.
+enum Dialog { noDialog, dialogAccepts, dialogRefuses };
+
+// The value ScreenSaveUsePassword under HKEY_CURRENT_USER\Control Panel\desktop
+// and the decision it leads to. A missing value, or one of up to four bytes
+// that are all zero (zero-filled to four), means no password: the saver
+// closes without asking. Any other value, a longer one included, means a
+// password is in use and the component decides. The type is the one written
+// where the registry keeps types; it is never looked at.
+struct SettingCase {
+    const char* name;
+    bool present;
+    DWORD type;
+    std::vector<uint8_t> bytes;
+    Dialog dialog;  // whether the component is asked, and its answer
+    int result;     // 0 closes, 1 stays open
+};
+
+inline const SettingCase settingCases[] = {
+    {"missing value closes", false, REG_NONE, {}, noDialog, 0},
+    {"four zero bytes close", true, REG_DWORD, {0, 0, 0, 0}, noDialog, 0},
+    {"empty value closes", true, REG_BINARY, {}, noDialog, 0},
+    {"short zero value closes", true, REG_BINARY, {0, 0}, noDialog, 0},
+    {"three zero bytes close", true, REG_BINARY, {0, 0, 0}, noDialog, 0},
+    {"one accepted", true, REG_DWORD, {1, 0, 0, 0}, dialogAccepts, 0},
+    {"one refused", true, REG_DWORD, {1, 0, 0, 0}, dialogRefuses, 1},
+    {"high byte set", true, REG_DWORD, {0, 0, 0, 1}, dialogRefuses, 1},
+    {"one byte one", true, REG_BINARY, {1}, dialogRefuses, 1},
+    {"three bytes, last set", true, REG_BINARY, {0, 0, 1}, dialogRefuses, 1},
+    {"four bytes all set", true, REG_DWORD, {0xff, 0xff, 0xff, 0xff}, dialogAccepts, 0},
+    {"four bytes, third set", true, REG_DWORD, {0, 0, 0x80, 0}, dialogRefuses, 1},
+    // The text "0" has a nonzero byte, with or without its terminator.
+    {"digit zero alone is set", true, REG_BINARY, {'0'}, dialogAccepts, 0},
+    {"text zero accepted", true, REG_SZ, {'0', 0}, dialogAccepts, 0},
+    {"text zero refused", true, REG_SZ, {'0', 0}, dialogRefuses, 1},
+    // Longer than four bytes: the value exists, so a password is in use.
+    {"five zero bytes ask", true, REG_BINARY, {0, 0, 0, 0, 0}, dialogRefuses, 1},
+    {"five bytes, one set", true, REG_BINARY, {1, 0, 0, 0, 0}, dialogRefuses, 1},
+    {"five bytes accepted", true, REG_BINARY, {0, 0, 0, 0, 1}, dialogAccepts, 0},
+    {"long text asks", true, REG_SZ, {'1', '2', '3', '4', '5', 0}, dialogAccepts, 0},
+    {"long value, first byte set", true, REG_BINARY, {'1', 0, 0, 0, 0, 0, 0, 0}, dialogAccepts, 0},
+    {"64 zero bytes ask", true, REG_BINARY, std::vector<uint8_t>(64, 0), dialogRefuses, 1},
+};
+
+inline void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
 
 }  // namespace hostCases

@@ -15,9 +15,9 @@ const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83
 
 PasswordDialog passwordDialog;
 
-extern "C" int testPasswordDialog(void* window) {
+extern "C" BOOL testPasswordDialog(HWND window) {
     ++passwordDialog.calls;
-    passwordDialog.window = static_cast<HWND>(window);
+    passwordDialog.window = window;
     if (passwordDialog.during) passwordDialog.during();
     return passwordDialog.answer;
 }
@@ -41,17 +41,17 @@ void HostTest::SetUp() {
     char folder[] = "/tmp/mazesaver-host-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     registryFolder = folder;
-    setenv("MAZESAVER_REGISTRY", folder, 1);
+    registryVariable.set(folder);
     useComponents(componentsAbsent);
 }
 
 void HostTest::TearDown() {
     // A window left open leaves its seeding running: stop it first.
     endSeeding(saverEngine);
+    headlessSetIdleHook(nullptr, nullptr);
+    headlessSetMessageBoxHook(nullptr, nullptr);
     saverEngine.releaseImages();
     nftw(registryFolder.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-    unsetenv("MAZESAVER_REGISTRY");
-    unsetenv("MAZESAVER_LIBRARY_PATH");
 }
 
 std::string HostTest::desktopKeyFolder() const {
@@ -74,13 +74,13 @@ void HostTest::setPasswordValue(const std::vector<uint8_t>& bytes) {
 void HostTest::useComponents(Components which) {
     switch (which) {
     case componentsAbsent:
-        setenv("MAZESAVER_LIBRARY_PATH", registryFolder.c_str(), 1);
+        libraryPathVariable.set(registryFolder.c_str());
         break;
     case componentsWithExports:
-        setenv("MAZESAVER_LIBRARY_PATH", COMPONENTS_DIR, 1);
+        libraryPathVariable.set(COMPONENTS_DIR);
         break;
     case componentsWithoutExports:
-        setenv("MAZESAVER_LIBRARY_PATH", COMPONENTS_NOEXPORTS_DIR, 1);
+        libraryPathVariable.set(COMPONENTS_NOEXPORTS_DIR);
         break;
     }
 }

@@ -9,11 +9,12 @@
 #include "host/saver.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
+#include "tests/common/saved_state.h"
 
 extern const char cannotVerifyText[];
 extern const char settingErrorCaption[];
 
-// The test side of the password component's dialog (see test_components.cpp).
+// The test side of the password component's dialog (see password_component.cpp).
 struct PasswordDialog {
     int calls = 0;
     HWND window = nullptr;
@@ -45,4 +46,10 @@ protected:
     int logIndex(const std::string& prefix) const;
 
     std::string registryFolder;
+
+private:
+    // The registry folder and the library path are this test's own; the
+    // process gets back what it had, whatever the test did to them.
+    SavedEnvironment registryVariable{"MAZESAVER_REGISTRY"};
+    SavedEnvironment libraryPathVariable{"MAZESAVER_LIBRARY_PATH"};
 };

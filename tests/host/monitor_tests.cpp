@@ -216,10 +216,7 @@ TEST_P(MonitorTest, CloseFromAMonitorWindowGoesThroughThePasswordCheck) {
     expectAllGone(saver, windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MonitorTest, ::testing::ValuesIn(layouts),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, MonitorTest, ::testing::ValuesIn(layouts));
 
 TEST_F(HostTest, PreviewCoversNoMonitor) {
     headlessSetMonitors({{primaryRect, true}, {RECT{320, 0, 520, 150}, false}});

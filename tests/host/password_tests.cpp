@@ -10,74 +10,77 @@
 #include <cstdio>
 
 #include "host_fixture.h"
+#include "tests/host/host_cases.h"
 
 namespace {
 
 using PasswordTest = HostTest;
 
-enum Value { noValue, withValue };
-enum Dialog { noDialog, dialogAccepts, dialogRefuses };
+using hostCases::Dialog;
+using hostCases::dialogAccepts;
+using hostCases::dialogRefuses;
+using hostCases::noDialog;
 
-struct SettingCase {
-    const char* name;
-    Value present;
-    std::vector<uint8_t> bytes;
-    Dialog dialog;  // whether the component is asked, and its answer
-    int result;
-    unsigned fileMode = 0;  // permissions given to the value's file; 0 leaves them
+class PasswordDecisionTest : public HostTest {
+protected:
+    // The check on a full-screen saver whose component answers as the case
+    // says: the decision, whether the component was asked, and that
+    // everything opened was closed again.
+    void expectDecision(Dialog dialog, int result) {
+        useComponents(componentsWithExports);
+        passwordDialog.answer = dialog == dialogAccepts ? 1 : 0;
+        HWND window = startFullScreen();
+        EXPECT_EQ(checkPasswordBeforeClose(window), result);
+        EXPECT_EQ(passwordDialog.calls, dialog == noDialog ? 0 : 1);
+        if (dialog != noDialog) {
+            EXPECT_EQ(passwordDialog.window, window);
+        }
+        EXPECT_TRUE(headlessMessageBoxes().empty());
+        EXPECT_EQ(passwordCheckDepth, 0);
+        EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
+        EXPECT_EQ(countLog("LoadLibraryA PASSWORD.CPL"), countLog("FreeLibrary"));
+    }
 };
 
-const SettingCase settingCases[] = {
-    {"missing value closes", noValue, {}, noDialog, 0},
-    {"four zero bytes close", withValue, {0, 0, 0, 0}, noDialog, 0},
-    {"empty value closes", withValue, {}, noDialog, 0},
-    {"short zero value closes", withValue, {0, 0}, noDialog, 0},
-    {"one accepted", withValue, {1, 0, 0, 0}, dialogAccepts, 0},
-    {"one refused", withValue, {1, 0, 0, 0}, dialogRefuses, 1},
-    {"high byte set", withValue, {0, 0, 0, 1}, dialogRefuses, 1},
-    {"one byte one", withValue, {1}, dialogRefuses, 1},
-    {"text digit zero is set", withValue, {'0'}, dialogAccepts, 0},
-    {"text zero with terminator is set", withValue, {'0', 0}, dialogRefuses, 1},
-    // Longer than four bytes: the value exists, so a password is in use.
-    {"five zero bytes ask", withValue, {0, 0, 0, 0, 0}, dialogRefuses, 1},
-    {"long text asks", withValue, {'1', 0, 0, 0, 0, 0, 0, 0}, dialogAccepts, 0},
-    {"three zero bytes close", withValue, {0, 0, 0}, noDialog, 0},
-    {"three bytes, last set", withValue, {0, 0, 1}, dialogRefuses, 1},
-    {"four bytes all set", withValue, {0xff, 0xff, 0xff, 0xff}, dialogAccepts, 0},
-    {"four bytes, third set", withValue, {0, 0, 0x80, 0}, dialogRefuses, 1},
-    {"five bytes, one set", withValue, {1, 0, 0, 0, 0}, dialogRefuses, 1},
-    {"five bytes accepted", withValue, {0, 0, 0, 0, 1}, dialogAccepts, 0},
-    {"64 zero bytes ask", withValue, std::vector<uint8_t>(64, 0), dialogRefuses, 1},
-    // A value that is there but cannot be read is not a missing one.
-    {"unreadable zero value asks", withValue, {0, 0, 0, 0}, dialogRefuses, 1, 0200},
-    {"unreadable value accepted", withValue, {1, 0, 0, 0}, dialogAccepts, 0, 0220},
-};
-
-void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
-
-class SettingTest : public HostTest, public ::testing::WithParamInterface<SettingCase> {};
+class SettingTest : public PasswordDecisionTest,
+                    public ::testing::WithParamInterface<hostCases::SettingCase> {};
 
 TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
-    const SettingCase& test = GetParam();
-    if (test.present == withValue) setPasswordValue(test.bytes);
-    if (test.fileMode) {
-        ASSERT_EQ(chmod((desktopKeyFolder() + "/ScreenSaveUsePassword").c_str(), test.fileMode), 0);
-    }
-    useComponents(componentsWithExports);
-    passwordDialog.answer = test.dialog == dialogAccepts ? 1 : 0;
-    HWND window = startFullScreen();
-    EXPECT_EQ(checkPasswordBeforeClose(window), test.result) << test.name;
-    EXPECT_EQ(passwordDialog.calls, test.dialog == noDialog ? 0 : 1) << test.name;
-    if (test.dialog != noDialog) {
-        EXPECT_EQ(passwordDialog.window, window);
-    }
-    EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(passwordCheckDepth, 0);
-    EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
-    EXPECT_EQ(countLog("LoadLibraryA PASSWORD.CPL"), countLog("FreeLibrary"));
+    const hostCases::SettingCase& test = GetParam();
+    if (test.present) setPasswordValue(test.bytes);
+    expectDecision(test.dialog, test.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SettingTest, ::testing::ValuesIn(settingCases));
+INSTANTIATE_TEST_SUITE_P(Values, SettingTest, ::testing::ValuesIn(hostCases::settingCases));
+
+// A value that is there but cannot be read is not a missing one: a password
+// is in use, and the component decides.
+struct UnreadableCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    unsigned fileMode;  // permissions given to the value's file
+    Dialog dialog;
+};
+
+const UnreadableCase unreadableCases[] = {
+    {"zero value, write only", {0, 0, 0, 0}, 0200, dialogRefuses},
+    {"value of one, write only", {1, 0, 0, 0}, 0220, dialogAccepts},
+};
+
+void PrintTo(const UnreadableCase& test, std::ostream* out) { *out << test.name; }
+
+class UnreadableSettingTest : public PasswordDecisionTest,
+                              public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableSettingTest, MeansAPasswordIsInUse) {
+    const UnreadableCase& test = GetParam();
+    setPasswordValue(test.bytes);
+    ASSERT_EQ(chmod((desktopKeyFolder() + "/ScreenSaveUsePassword").c_str(), test.fileMode), 0);
+    expectDecision(test.dialog, test.dialog == dialogAccepts ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UnreadableSettingTest, ::testing::ValuesIn(unreadableCases));
+
 
 // Whatever else stands under the value's name: only a readable regular file
 // is read; a folder is a key, so the value is missing; anything else is a

@@ -151,10 +151,19 @@ void slowDialogWithRequests() {
     for (const std::string& line : headlessLog()) slow.registryReads += line == "RegQueryValueExA";
 }
 
-class SlowDialogTest : public HostTest, public ::testing::WithParamInterface<int> {};
+struct AnswerCase {
+    const char* name;
+    int answer;  // the component's: 1 accepts, 0 refuses
+};
+
+const AnswerCase answerCases[] = {{"component refuses", 0}, {"component accepts", 1}};
+
+void PrintTo(const AnswerCase& test, std::ostream* out) { *out << test.name; }
+
+class SlowDialogTest : public HostTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(SlowDialogTest, OneDialogAndEveryInnerRequestRefused) {
-    const int answer = GetParam();
+    const int answer = GetParam().answer;
     setPasswordValue({1, 0, 0, 0});
     useComponents(componentsWithExports);
     passwordDialog.answer = answer;
@@ -176,6 +185,6 @@ TEST_P(SlowDialogTest, OneDialogAndEveryInnerRequestRefused) {
     EXPECT_EQ(alive(window), answer == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SlowDialogTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Answers, SlowDialogTest, ::testing::ValuesIn(answerCases));
 
 }  // namespace

@@ -23,13 +23,7 @@ class StopSignalTest : public HostTest, public ::testing::WithParamInterface<int
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], nullptr, &saved[i]);
         platformCatchStopSignals();
-    }
-    void TearDown() override {
-        for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], &saved[i], nullptr);
-        headlessSetIdleHook(nullptr, nullptr);
-        HostTest::TearDown();
     }
     // The log from the first line equal to the text on, or empty.
     std::vector<std::string> logFrom(const std::string& line) const {
@@ -39,7 +33,8 @@ protected:
         return {};
     }
 
-    struct sigaction saved[3];
+    // The handlers as they were before this test caught the signals.
+    SavedSignalActions savedActions{{SIGTERM, SIGINT, SIGHUP}};
 };
 
 struct Script {
@@ -162,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalDeathTest, ::testing::ValuesIn(stopS
                          });
 
 TEST(StopSignals, IgnoredAtStartStayIgnored) {
-    struct sigaction saved[3];
-    for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], nullptr, &saved[i]);
+    SavedSignalActions savedActions({SIGTERM, SIGINT, SIGHUP});
     signal(SIGHUP, SIG_IGN);
     signal(SIGINT, SIG_IGN);
     signal(SIGTERM, SIG_DFL);
@@ -176,7 +170,6 @@ TEST(StopSignals, IgnoredAtStartStayIgnored) {
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_NE(now.sa_handler, SIG_IGN);
     EXPECT_NE(now.sa_handler, SIG_DFL);
-    for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], &saved[i], nullptr);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
     EXPECT_EQ(!alive(window), test.closes) << test.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, MouseMoveTest, ::testing::ValuesIn(moveCases));
+INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
 TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen(100, 100);
@@ -211,19 +211,8 @@ TEST_F(WindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
     EXPECT_FALSE(alive(window));
 }
 
-struct InputCase {
-    UINT message;
-    bool closesFullScreen;
-};
-
-const InputCase inputCases[] = {
-    {WM_KEYDOWN, true},      {WM_SYSKEYDOWN, true},  {WM_LBUTTONDOWN, true},
-    {WM_RBUTTONDOWN, true},  {WM_KEYUP, false},      {WM_SYSKEYUP, false},
-    {WM_LBUTTONUP, false},   {WM_RBUTTONUP, false},  {WM_MBUTTONDOWN, false},
-    {WM_MOUSEWHEEL, false},  {WM_CHAR, false},
-};
-
-void PrintTo(const InputCase& test, std::ostream* out) { *out << "message " << test.message; }
+using hostCases::InputCase;
+using hostCases::inputCases;
 
 class InputTest : public HostTest, public ::testing::WithParamInterface<InputCase> {};
 

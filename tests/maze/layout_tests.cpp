@@ -40,17 +40,21 @@ uint32_t seedForCorridor(MazeEngine& engine, int32_t width, int32_t height, Maze
     return 0;
 }
 
-struct LayoutExample {
+struct LayoutCase {
     int32_t width, height;
     MazeView view;
     int32_t corridor, pitch, areaWidth, areaHeight, columns, rows, mazeWidth, mazeHeight,
         marginX, marginY, interiorPosts;
 };
 
-class LayoutExamples : public ::testing::TestWithParam<LayoutExample> {};
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " " << viewName(c.view) << " corridor " << c.corridor;
+}
 
-TEST_P(LayoutExamples, GeometryFollowsWindowAndCorridor) {
-    const LayoutExample& e = GetParam();
+class LayoutGeometry : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutGeometry, GeometryFollowsWindowAndCorridor) {
+    const LayoutCase& e = GetParam();
     MazeEngine engine;
     uint32_t seed = seedForCorridor(engine, e.width, e.height, e.view, e.corridor);
     engine.setRandomState(seed);
@@ -79,14 +83,14 @@ TEST_P(LayoutExamples, GeometryFollowsWindowAndCorridor) {
 const MazeView preview = MazeView::preview, fullScreen = MazeView::fullScreen;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, LayoutExamples,
+    Sizes, LayoutGeometry,
     ::testing::Values(
-        LayoutExample{1024, 768, fullScreen, 15, 16, 716, 537, 44, 33, 705, 529, 159, 119, 1376},
-        LayoutExample{800, 600, fullScreen, 5, 6, 560, 420, 93, 70, 559, 421, 120, 89, 6348},
-        LayoutExample{1280, 1024, fullScreen, 35, 36, 896, 716, 24, 19, 865, 685, 207, 169, 414},
-        LayoutExample{152, 112, preview, 7, 8, 106, 78, 13, 9, 105, 73, 23, 19, 96}),
-    [](const ::testing::TestParamInfo<LayoutExample>& info) {
-        const LayoutExample& e = info.param;
+        LayoutCase{1024, 768, fullScreen, 15, 16, 716, 537, 44, 33, 705, 529, 159, 119, 1376},
+        LayoutCase{800, 600, fullScreen, 5, 6, 560, 420, 93, 70, 559, 421, 120, 89, 6348},
+        LayoutCase{1280, 1024, fullScreen, 35, 36, 896, 716, 24, 19, 865, 685, 207, 169, 414},
+        LayoutCase{152, 112, preview, 7, 8, 106, 78, 13, 9, 105, 73, 23, 19, 96}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        const LayoutCase& e = info.param;
         return std::to_string(e.width) + "x" + std::to_string(e.height) + "_" + viewName(e.view) +
                "_corridor" + std::to_string(e.corridor);
     });

@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/windows.h"
+#include "tests/common/saved_state.h"
 
 namespace {
 
@@ -34,7 +35,17 @@ const TailCase tailCases[] = {
     {"", ""},
 };
 
-void PrintTo(const TailCase& test, std::ostream* out) { *out << test.line; }
+// The line in quotes, a tab shown as \t, so that every case has a visible name.
+void PrintTo(const TailCase& test, std::ostream* out) {
+    *out << '"';
+    for (const char* c = test.line; *c; ++c) {
+        if (*c == '\t')
+            *out << "\\t";
+        else
+            *out << *c;
+    }
+    *out << '"';
+}
 
 class CommandLineTail : public ::testing::TestWithParam<TailCase> {};
 
@@ -282,12 +293,9 @@ protected:
         char folder[] = "/tmp/mazesaver-registry-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         root = folder;
-        setenv("MAZESAVER_REGISTRY", folder, 1);
+        registryVariable.set(folder);
     }
-    void TearDown() override {
-        nftw(root.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-        unsetenv("MAZESAVER_REGISTRY");
-    }
+    void TearDown() override { nftw(root.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS); }
     HKEY open(const char* path, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
         DWORD ignored;
@@ -297,6 +305,7 @@ protected:
         return key;
     }
     std::string root;
+    SavedEnvironment registryVariable{"MAZESAVER_REGISTRY"};
 };
 
 TEST_F(RegistryTest, KeysAreFoldersAndValuesRawFiles) {
@@ -362,11 +371,10 @@ TEST(TextConversion, Cp932BecomesUtf8) {
 }
 
 TEST(Libraries, UnknownLibraryGivesNull) {
-    setenv("MAZESAVER_LIBRARY_PATH", "/nonexistent:/also/not", 1);
+    SavedEnvironment libraryPath("MAZESAVER_LIBRARY_PATH", "/nonexistent:/also/not");
     EXPECT_EQ(LoadLibraryA("NO-SUCH.DLL"), nullptr);
     EXPECT_EQ(LoadLibraryA(""), nullptr);
     EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
-    unsetenv("MAZESAVER_LIBRARY_PATH");
 }
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include "tools/frames.h"
 #include "tools/image_files.h"
 #include "tools/render.h"
+#ifdef __linux__
+#include "tests/common/saved_state.h"
+#endif
 
 namespace {
 
@@ -762,9 +765,13 @@ TEST(RenderOutput, FullDiskFailsAndLeavesNoPartialFile) {
     if (pngAvailable())
         cases.push_back({"PNG", {"--ticks", "2", "--png", folder + "/frames"}, "frames", 200});
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    // A file-size limit makes the writes fail; its signal is ignored so that
+    // they fail with an error instead of ending the test program.
+    SavedResourceLimit savedLimit(RLIMIT_FSIZE);
+    ASSERT_TRUE(savedLimit.valid());
+    const struct rlimit saved = savedLimit.before();
+    SavedSignalActions savedActions({SIGXFSZ});
+    signal(SIGXFSZ, SIG_IGN);
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--size", "640x480", "--seed", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -794,7 +801,6 @@ TEST(RenderOutput, FullDiskFailsAndLeavesNoPartialFile) {
                 EXPECT_TRUE(name == "frames") << c.name << " left " << name;
         }
     }
-    signal(SIGXFSZ, savedHandler);
     for (const std::string& name : folderEntries(folder + "/frames"))
         std::remove((folder + "/frames/" + name).c_str());
     rmdir((folder + "/frames").c_str());

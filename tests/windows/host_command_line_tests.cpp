@@ -44,6 +44,6 @@ TEST_P(ParseCommandLineTest, GivesModeAndWindow) {
     EXPECT_EQ(expected, parent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ParseCommandLineTest, ::testing::ValuesIn(parseCases));
+INSTANTIATE_TEST_SUITE_P(Switches, ParseCommandLineTest, ::testing::ValuesIn(parseCases));
 
 }  // namespace

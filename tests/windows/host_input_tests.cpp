@@ -67,7 +67,7 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
     EXPECT_TRUE(IsWindow(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, MouseMoveTest, ::testing::ValuesIn(moveCases));
+INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
 TEST_F(SaverWindowTest, PostedCloseEndsFullScreenRunWhenNoPasswordIsSet) {
     HWND window = startFullScreen();
@@ -131,22 +131,8 @@ TEST_F(SaverWindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
     EXPECT_FALSE(IsWindow(window));
 }
 
-struct InputCase {
-    const char* name;
-    UINT message;
-    bool closesFullScreen;
-};
-
-const InputCase inputCases[] = {
-    {"key down", WM_KEYDOWN, true},           {"system key down", WM_SYSKEYDOWN, true},
-    {"left button down", WM_LBUTTONDOWN, true}, {"right button down", WM_RBUTTONDOWN, true},
-    {"key up", WM_KEYUP, false},              {"system key up", WM_SYSKEYUP, false},
-    {"left button up", WM_LBUTTONUP, false},  {"right button up", WM_RBUTTONUP, false},
-    {"middle button down", WM_MBUTTONDOWN, false}, {"wheel", WM_MOUSEWHEEL, false},
-    {"character", WM_CHAR, false},
-};
-
-void PrintTo(const InputCase& test, std::ostream* out) { *out << test.name; }
+using hostCases::InputCase;
+using hostCases::inputCases;
 
 class InputTest : public SaverTest, public ::testing::WithParamInterface<InputCase> {};
 

@@ -3,43 +3,16 @@
 // with the cross compiler, and the failure message box, read and dismissed by
 // a second thread.
 #include "host_support.h"
+#include "tests/host/host_cases.h"
 
 namespace {
 
 using PasswordTest = SaverTest;
 
-enum Dialog { noDialog, dialogAccepts, dialogRefuses };
-
-struct SettingCase {
-    const char* name;
-    bool present;
-    DWORD type;
-    std::vector<BYTE> bytes;
-    Dialog dialog;  // whether the component is asked, and its answer
-    int result;
-};
-
-const SettingCase settingCases[] = {
-    {"missing value closes", false, REG_NONE, {}, noDialog, 0},
-    {"four zero bytes close", true, REG_DWORD, {0, 0, 0, 0}, noDialog, 0},
-    {"empty value closes", true, REG_BINARY, {}, noDialog, 0},
-    {"short zero value closes", true, REG_BINARY, {0, 0}, noDialog, 0},
-    {"one accepted", true, REG_DWORD, {1, 0, 0, 0}, dialogAccepts, 0},
-    {"one refused", true, REG_DWORD, {1, 0, 0, 0}, dialogRefuses, 1},
-    {"high byte set", true, REG_DWORD, {0, 0, 0, 1}, dialogRefuses, 1},
-    {"one byte one", true, REG_BINARY, {1}, dialogRefuses, 1},
-    // The type is not looked at: the text "0" has a nonzero byte.
-    {"text digit zero is set", true, REG_SZ, {'0', 0}, dialogAccepts, 0},
-    {"text digit zero refused", true, REG_SZ, {'0', 0}, dialogRefuses, 1},
-    // Longer than four bytes: the value exists, so a password is in use.
-    {"five zero bytes ask", true, REG_BINARY, {0, 0, 0, 0, 0}, dialogRefuses, 1},
-    {"long text asks", true, REG_SZ, {'1', '2', '3', '4', '5', 0}, dialogAccepts, 0},
-    {"64 zero bytes ask", true, REG_BINARY, std::vector<BYTE>(64, 0), dialogRefuses, 1},
-    {"three bytes, last set", true, REG_BINARY, {0, 0, 1}, dialogRefuses, 1},
-    {"four bytes all set", true, REG_DWORD, {0xff, 0xff, 0xff, 0xff}, dialogAccepts, 0},
-};
-
-void PrintTo(const SettingCase& test, std::ostream* out) { *out << test.name; }
+using hostCases::dialogAccepts;
+using hostCases::noDialog;
+using hostCases::SettingCase;
+using hostCases::settingCases;
 
 class SettingTest : public SaverTest, public ::testing::WithParamInterface<SettingCase> {};
 

@@ -8,11 +8,12 @@ const wchar_t cannotVerifyText[] = L"パスワードを確認できません";
 const wchar_t settingErrorCaption[] = L"設定値取得エラー";
 
 // Called by the test PASSWORD.CPL from inside VerifyScreenSavePwd; it finds
-// this function in the program's export table.
-extern "C" __declspec(dllexport) void __cdecl testPasswordDialog(HWND window) {
+// this function in the program's export table, and answers what it returns.
+extern "C" __declspec(dllexport) BOOL __cdecl testPasswordDialog(HWND window) {
     ++passwordDialog.calls;
     passwordDialog.window = window;
     if (passwordDialog.during) passwordDialog.during();
+    return passwordDialog.answer;
 }
 
 namespace {
@@ -62,9 +63,7 @@ void useComponents(Components components) {
     }
 }
 
-void setComponentAnswer(int answer) {
-    SetEnvironmentVariableA("MAZESAVER_TEST_CPL_ANSWER", answer ? "1" : "0");
-}
+void setComponentAnswer(int answer) { passwordDialog.answer = answer ? 1 : 0; }
 
 namespace {
 
@@ -175,7 +174,6 @@ void SaverTest::SetUp() {
     passwordDialog = PasswordDialogRecord();
     removePasswordValue();
     useComponents(Components::absent);
-    SetEnvironmentVariableA("MAZESAVER_TEST_CPL_ANSWER", NULL);
 }
 
 void SaverTest::TearDown() {
@@ -188,7 +186,6 @@ void SaverTest::TearDown() {
     UnregisterClassA(saverClassName, moduleInstance);
     removePasswordValue();
     SetDllDirectoryA(NULL);
-    SetEnvironmentVariableA("MAZESAVER_TEST_CPL_ANSWER", NULL);
     saverWindow = NULL;
     parentWindow = NULL;
 }

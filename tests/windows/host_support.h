@@ -13,10 +13,12 @@
 
 #include "host/saver.h"
 
-// What the test PASSWORD.CPL reported through testPasswordDialog.
+// What the test PASSWORD.CPL reported through testPasswordDialog, and the
+// answer it gives.
 struct PasswordDialogRecord {
     int calls = 0;
     HWND window = nullptr;
+    int answer = 0;
     void (*during)() = nullptr;  // run while the component's call is open
 };
 extern PasswordDialogRecord passwordDialog;
