@@ -1,5 +1,6 @@
-// Shared state of the platform layer and the calls between its core and the
-// two backends. Not for use outside platform/ (tests use headless.h).
+// Shared state of the platform layer: the core's records of windows,
+// timers, classes and the queue, used by the core and the backends. Not for
+// use outside platform/ (tests use windows.h, headless.h and text.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -111,5 +112,4 @@ void platformResetStop();
 // and WM_SIZE is queued (nothing when the size is the same).
 void platformForeignResized(PlatformWindow* window, int width, int height);
 
-// Text conversion: CP932 bytes to UTF-8; invalid bytes become U+FFFD.
-std::string cp932ToUtf8(const char* text);
+#include "platform/text.h"

@@ -13,7 +13,7 @@
 
 #include "platform/commandline.h"
 #include "platform/headless.h"
-#include "platform/internal.h"
+#include "platform/text.h"
 #include "platform/windows.h"
 #include "tests/common/saved_state.h"
 
