@@ -80,7 +80,9 @@ TEST_P(SeedingFramesTest, ShowsTheFramesOfAnEngineThatSeedsInItsTicks) {
     EXPECT_TRUE(alive(window));
     // A seeding of n looks keeps n ticks from showing anything new, for the
     // first maze and each restart.
-    if (GetParam().looks >= 0) EXPECT_EQ(idleTicks, 4 * GetParam().looks);
+    if (GetParam().looks >= 0) {
+        EXPECT_EQ(idleTicks, 4 * GetParam().looks);
+    }
     reference.releaseImages();
 }
 
