@@ -32,6 +32,13 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
     EXPECT_EQ(112, rect.bottom);
     ASSERT_EQ(152, saverEngine.frameImage.width());
 
+    // The maze is seeded on another thread: ticks show nothing new until it
+    // is ready.
+    for (int wait = 0; wait < 10000 && saverEngine.awaitingMaze; ++wait) {
+        Sleep(1);
+        saverWindowProc(child, WM_TIMER, 0, 0);
+    }
+    ASSERT_FALSE(saverEngine.awaitingMaze);
     for (int tick = 0; tick < 20; ++tick) saverWindowProc(child, WM_TIMER, 0, 0);
     HDC dc = GetDC(child);
     int differing = 0, white = 0;
