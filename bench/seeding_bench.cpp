@@ -108,15 +108,29 @@ void readyInTime(const std::vector<uint32_t>& seeds) {
 uint32_t benchSeed;
 uint32_t chosenSeed() { return benchSeed; }
 
-// Runs the saver's timer until the predicate holds, timing each tick; the
-// longest in *longest (seconds). False when it did not happen in maxTicks.
+// The longest tick of each kind, in seconds.
+struct Longest {
+    double taking = 0;      // the tick that takes a seeded maze and shows it whole
+    double completing = 0;  // the tick that completes and solves the maze
+    double other = 0;       // building, walking, waiting
+    double all() const { return std::max({taking, completing, other}); }
+};
+
+// Runs the saver's timer until the predicate holds, timing each tick by kind.
+// False when it did not happen in maxTicks.
 template <typename Done>
-bool tickUntil(Done done, int64_t maxTicks, double* longest, int64_t* ticks) {
+bool tickUntil(Done done, int64_t maxTicks, Longest* longest, int64_t* ticks) {
     for (int64_t i = 0; i < maxTicks; ++i) {
         if (done()) return true;
+        const bool awaiting = saverEngine.awaitingMaze;
+        const int32_t phase = saverEngine.mazeState.mazePhase;
         const Clock::time_point start = Clock::now();
         headlessRunFor(5);
-        *longest = std::max(*longest, secondsSince(start));
+        const double seconds = secondsSince(start);
+        double* kind = &longest->other;
+        if (awaiting && !saverEngine.awaitingMaze) kind = &longest->taking;
+        else if (phase != 1 && saverEngine.mazeState.mazePhase == 1) kind = &longest->completing;
+        *kind = std::max(*kind, seconds);
         ++*ticks;
     }
     return done();
@@ -155,7 +169,8 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             saverMode = 2;
             createSaverWindow(0);
             window = saverWindow;
-            double longest = 0, restartTick = 0;
+            Longest longest;
+            double restartTick = 0;
             int64_t ticks = 0, waiting = 0;
             tickUntil([] { return !saverEngine.awaitingMaze; }, 100000000, &longest, &waiting);
             tickUntil([] { return saverEngine.mazeState.mazePhase == 1; }, 100000000, &longest, &ticks);
@@ -166,21 +181,20 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             const Clock::time_point restartStart = Clock::now();
             tickUntil([] { return !saverEngine.awaitingMaze; }, 100000000, &longest, &restartWaits);
             restartTick = restartWaits == 0 ? 0 : secondsSince(restartStart);
-            double afterLongest = 0;
             int64_t after = 0;
-            tickUntil([] { return false; }, 200, &afterLongest, &after);
-            longest = std::max(longest, afterLongest);
+            tickUntil([] { return false; }, 200, &longest, &after);
             start = Clock::now();
             headlessInput(WM_KEYDOWN, 'A', 0);
             headlessPump();
             const double closeRunning = secondsSince(start);
             printf("  %dx%d seed %u: window in %.1f ms; key during the first seeding%s: closed %s in "
                    "%.1f ms; %lld ticks of a whole life (%lld waiting for the first maze, %lld at "
-                   "the restart for %.3f s), longest tick %.2f ms; key while running: closed in "
-                   "%.1f ms\n",
+                   "the restart for %.3f s); longest tick %.2f ms (taking a seeded maze %.2f, "
+                   "completing %.2f, any other %.2f); key while running: closed in %.1f ms\n",
                    size.width, size.height, seed, appear * 1000, seeding ? "" : " (already seeded)",
                    closed ? "yes" : "NO", closeSeeding * 1000, (long long)ticks,
-                   (long long)waiting, (long long)restartWaits, restartTick, longest * 1000,
+                   (long long)waiting, (long long)restartWaits, restartTick, longest.all() * 1000,
+                   longest.taking * 1000, longest.completing * 1000, longest.other * 1000,
                    closeRunning * 1000);
             fflush(stdout);
         }
