@@ -212,7 +212,7 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
         name = "root window";
     }
 
-    saverMode = 2;  // the full-screen maze
+    saverMode = modeFullScreen;
     activeOptions = options;
 
     WNDCLASSA windowClass = {};

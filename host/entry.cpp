@@ -84,17 +84,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (FindWindowA(saverClassName, NULL)) return 0;
     if (parseCommandLine(commandLine, &parentWindow, &saverMode) == 1) return 0;
     switch (saverMode) {
-    case 0:
+    case modeConfigure:
         InitCommonControls();
         return 0;
-    case 1:
-    case 2:
-        if (createSaverWindow(saverMode == 1 ? 1 : 0) != 0) {
+    case modePreview:
+    case modeFullScreen:
+        if (createSaverWindow(saverMode == modePreview ? 1 : 0) != 0) {
             saverMessageBox(windowFailText, initErrorCaption, MB_OK | MB_SETFOREGROUND);
             return 0;
         }
         break;
-    case 3:
+    case modeChangePassword:
         changePassword();
         return 0;
     default:

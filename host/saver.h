@@ -7,7 +7,15 @@
 #include "maze/maze.h"
 
 // Host globals, all zero at start.
-extern int16_t saverMode;  // 0 configure, 1 preview, 2 full screen, 3 change password
+extern int16_t saverMode;  // one of the modes below
+
+// The modes, with the numbers the command-line table gives them.
+enum SaverModeNumber : int16_t {
+    modeConfigure = 0,
+    modePreview = 1,
+    modeFullScreen = 2,
+    modeChangePassword = 3,
+};
 extern HINSTANCE moduleInstance;
 extern HWND parentWindow;
 extern HWND saverWindow;

@@ -71,7 +71,7 @@ namespace {
 int16_t windowWidth;
 int16_t windowHeight;
 
-bool previewMode() { return saverMode == 1; }
+bool previewMode() { return saverMode == modePreview; }
 
 // The black windows on the monitors other than the primary, while the
 // full-screen saver runs.

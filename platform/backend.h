@@ -4,7 +4,7 @@
 // state, per window behind PlatformWindow::native:
 //   x11Backend       x11.cpp, dialog.cpp   windows on an X display
 //   headlessBackend  headless.cpp          no display, a virtual clock, for tests
-//   noDisplayBackend core.cpp              no display at all: no windows
+//   noDisplayBackend nodisplay.cpp         no display at all: no windows
 // The core reaches a backend only through this table.
 #pragma once
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The backend-independent part of the windowing layer: window classes and
 // windows, the thread's message queue, timers, device contexts, painting
 // requests, the cursor counter and message boxes. Native work goes through
-// the backend's table (platform/backend.h); the "no display" backend is here.
+// the backend's table (platform/backend.h).
 #include <strings.h>
 #include <time.h>
 
@@ -613,68 +613,9 @@ int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }
 
 void InitCommonControls() {}
 
-// ---- the backend for no display at all: no windows, no input; a message
-// loop only waits for its timers.
 
 uint64_t platformMonotonicClock() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
 }
-
-namespace {
-
-bool noWindow(PlatformWindow*) { return false; }
-bool noAttach(PlatformWindow*, HWND) { return false; }
-void noEvents() {}
-
-bool sleepFor(int timeoutMs) {
-    if (timeoutMs < 0) return false;
-    struct timespec pause = {timeoutMs / 1000, long(timeoutMs % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-    return true;
-}
-
-bool noCursor(POINT* point) {
-    point->x = 0;
-    point->y = 0;
-    return false;
-}
-
-void noScreen(int* width, int* height) {
-    *width = 0;
-    *height = 0;
-}
-
-// Without a display a message goes to the error output.
-int messageToStandardError(const char* text, const char* caption, UINT) {
-    fprintf(stderr, "%s: %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str());
-    return IDOK;
-}
-
-}  // namespace
-
-const PlatformBackend noDisplayBackend = {
-    "none",
-    [] { return true; },
-    platformMonotonicClock,
-    noWindow,
-    noAttach,
-    [](PlatformWindow*) {},
-    noEvents,
-    sleepFor,
-    [](PlatformWindow*, const DibCopy&) {},
-    [](PlatformWindow*, const RECT&, int, int, int) {},
-    noCursor,
-    [](int, int) { return false; },
-    [](int) {},
-    noScreen,
-    [](std::vector<PlatformMonitor>*) {},
-    messageToStandardError,
-    [](const char*) -> HWND { return nullptr; },
-    []() -> HWND { return nullptr; },
-    [](HWND, RECT*) { return false; },
-    []() -> HWND { return nullptr; },
-    nullptr,
-    nullptr,
-};
