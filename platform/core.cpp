@@ -12,7 +12,9 @@
 
 #include "platform/internal.h"
 
-PlatformState platform;
+// Never destroyed: windows may still be looked up while the process ends
+// (a stop signal, the X server going away), after static destructors ran.
+PlatformState& platform = *new PlatformState();
 
 namespace {
 
@@ -174,7 +176,11 @@ void platformNote(const std::string& line) {
 void platformResetState() {
     platformResetStop();
     platformSetLiveWindows(0);
-    for (PlatformWindow* window : platform.windows) delete window;
+    // The backend that made them lets go of its own records first.
+    for (PlatformWindow* window : platform.windows) {
+        if (window->native && platform.backend) platform.backend->destroyWindow(window);
+        delete window;
+    }
     for (DeviceContext* context : liveContexts) delete context;
     liveContexts.clear();
     platform.windows.clear();

@@ -62,7 +62,7 @@ struct PlatformState {
     std::vector<PlatformMonitor> monitors;
 };
 
-extern PlatformState platform;
+extern PlatformState& platform;
 
 // The backend in use, chosen on first need: headless when
 // MAZESAVER_BACKEND=headless, X11 when a display can be opened, otherwise

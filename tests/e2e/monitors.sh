@@ -26,7 +26,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  [ -s "$work/saver.err" ] && tail -n 40 "$work/saver.err" >&2
+  exit 1
+}
 
 second=480x360+640+0
 primary=640x480+0+0
