@@ -26,6 +26,7 @@ void newMaze(int width, int height, uint32_t randomState) {
     if (height > 32767) height = 32767;
     endSeeding(saverEngine);
     saverEngine.framePresenter = presentToWindow;
+    saverEngine.presentPixelLimit = framePixelsPerPresent;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
     saverEngine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,

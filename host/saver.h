@@ -37,10 +37,11 @@ extern MazeEngine saverEngine;
 extern uint32_t (*saverSeed)();
 
 // Seeding off the message loop (host/seeding.cpp). beginSeeding: the engine,
-// set up awaiting its maze, gets it from a worker thread; seedAheadAfterTick:
-// once a maze is complete, the next one is seeded meanwhile; endSeeding: any
-// seeding under way is stopped and waited for, and the engine seeds in its
-// own ticks again.
+// set up awaiting its maze, gets it from a worker thread, and its completed
+// mazes are solved on one; seedAheadAfterTick: once a maze is complete, the
+// next one is seeded meanwhile; endSeeding: any seeding under way is stopped
+// and waited for, a solve under way is waited for, and the engine seeds and
+// solves in its own ticks again.
 void beginSeeding(MazeEngine& engine);
 void seedAheadAfterTick(MazeEngine& engine);
 void endSeeding(MazeEngine& engine);
@@ -52,6 +53,11 @@ BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame);
 // context unscaled at the client area's top left corner; a window that keeps
 // its contents gets only the changed rectangle.
 void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
+// The most pixels one tick presents of a large change (the engine's
+// presentPixelLimit): a whole 1920 x 1080 frame still goes out at once, while
+// a new maze on a 4K or 8K screen goes out in bands over a few ticks, so
+// that no tick keeps the loop from input for more than a few milliseconds.
+const int64_t framePixelsPerPresent = int64_t(1) << 21;
 
 struct SwitchEntry {
     char text[3];

@@ -4,7 +4,9 @@
 // maze is seeded while the walker walks the current one (the generator is
 // not drawn from between the completion of a maze and its restart), so the
 // restart normally finds it ready; a tick that does not presents nothing
-// new. Closing the saver ends a seeding under way at once.
+// new. Closing the saver ends a seeding under way at once. A completed maze
+// is solved on a worker thread too (on an 8K screen that takes longer than
+// a tick should), while the completion's frame goes out.
 #include "host/saver.h"
 
 namespace {
@@ -12,6 +14,35 @@ namespace {
 MazeEngine preparedEngine;
 HANDLE seedingThread;
 MazeEngine* seedingFor;  // the engine the prepared maze is for
+HANDLE solvingThread;
+
+DWORD WINAPI solveMaze(LPVOID engine) {
+    static_cast<MazeEngine*>(engine)->solveMaze();
+    return 0;
+}
+
+// MazeEngine::solver: the solve on its own thread; none to be had, in the tick.
+bool beginSolving(void*, MazeEngine& engine) {
+    solvingThread = CreateThread(NULL, 0, solveMaze, &engine, 0, NULL);
+    return solvingThread != NULL;
+}
+
+bool solutionReady(void*, MazeEngine&) {
+    if (!solvingThread) return true;
+    if (WaitForSingleObject(solvingThread, 0) != WAIT_OBJECT_0) return false;
+    CloseHandle(solvingThread);
+    solvingThread = NULL;
+    return true;
+}
+
+// A solve is short: the engine's mask may only be given back after it.
+void waitForSolving(MazeEngine& engine) {
+    if (!solvingThread) return;
+    WaitForSingleObject(solvingThread, INFINITE);
+    CloseHandle(solvingThread);
+    solvingThread = NULL;
+    engine.awaitingSolution = false;
+}
 
 DWORD WINAPI seedMaze(LPVOID engine) {
     static_cast<MazeEngine*>(engine)->startMaze();
@@ -59,6 +90,9 @@ void beginSeeding(MazeEngine& engine) {
     stopSeeding();
     engine.nextMaze.take = takeSeededMaze;
     engine.nextMaze.context = NULL;
+    engine.solver.begin = beginSolving;
+    engine.solver.ready = solutionReady;
+    engine.solver.context = NULL;
     startSeeding(engine);
 }
 
@@ -70,6 +104,8 @@ void seedAheadAfterTick(MazeEngine& engine) {
 
 void endSeeding(MazeEngine& engine) {
     engine.nextMaze.take = NULL;
+    waitForSolving(engine);
+    engine.solver.begin = NULL;
     if (seedingFor != &engine) return;
     stopSeeding();
     preparedEngine.releaseImages();

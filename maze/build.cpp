@@ -12,7 +12,10 @@ void MazeEngine::completeMaze() {
     damageFrame(left, top + 1, left, top + s.corridorWidth);
     // Exit: the right border beside the last cell, down to the corner pixel.
     drawWall(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
-    methods->solveMaze(*this);
+    // The record solver reads nothing of the frame, so the entrance may be
+    // closed again before it runs.
+    awaitingSolution = solver.begin && methods->keepsPostRecord && solver.begin(solver.context, *this);
+    if (!awaitingSolution) solveMaze();
     frameImage.drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
     s.walkerStepsLeft = 0;
     s.walkerDirection = 1;
@@ -26,6 +29,8 @@ void MazeEngine::completeMaze() {
     // The frame is the trail: no glow needs undoing before the next step.
     glowDrawn = false;
 }
+
+void MazeEngine::solveMaze() { methods->solveMaze(*this); }
 
 void MazeEngine::buildStep() {
     MazeState& s = mazeState;

@@ -57,9 +57,12 @@ struct FrameArea {
 // Whatever the engine's user shows frames on, passed through untouched.
 typedef void* MazeDevice;
 
-// Receives every presented frame and the part of it that changed since the
-// previous presentation (clipped to the frame, possibly empty). A device that
-// keeps what it was shown needs only that part; others take the whole frame.
+// Receives every presented frame and the part of it to show now (clipped to
+// the frame, possibly empty): what changed since the previous presentation,
+// or, when that is more than the engine's presentPixelLimit, the next band of
+// it (the rest follows in later presentations, so a tick may hand over two
+// parts). A device that keeps what it was shown needs only that part; others
+// take the whole frame.
 typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 struct MazeEngine;
@@ -203,6 +206,23 @@ struct MazeEngine {
     };
     MazeSource nextMaze{nullptr, nullptr};
     bool awaitingMaze = false;
+    // Where a completed maze is solved: null solves it in the completion
+    // tick; otherwise begin(context, *this) has solveMaze run elsewhere and
+    // returns true (false: solved in the tick after all), and ready(context,
+    // *this) tells whether it has ended. The solve reads the post record and
+    // the state and writes only pathMask and the solver's scratch, which
+    // nothing else touches until the walker's first step; the ticks before
+    // that present nothing new. Only engines that keep the post record solve
+    // elsewhere.
+    struct SolveElsewhere {
+        bool (*begin)(void* context, MazeEngine& engine);
+        bool (*ready)(void* context, MazeEngine& engine);
+        void* context;
+    };
+    SolveElsewhere solver{nullptr, nullptr, nullptr};
+    bool awaitingSolution = false;
+    // Writes pathMask for the completed maze (methods->solveMaze).
+    void solveMaze();
     // The awaited maze is the first one after setUpAwaiting, which setUp
     // would have started before the first tick: the tick that takes it also
     // does that tick's build step.
@@ -215,6 +235,13 @@ struct MazeEngine {
     int32_t glowX = 0, glowY = 0;
     // The part of frameImage changed since it was last presented.
     FrameArea frameDamage{0, 0, -1, -1};
+    // At most this many pixels of a large change go out in one presentation
+    // (0: no limit): a whole 8K frame is 100 MB, too much for one tick of a
+    // loop that must answer input at once. The rest of it waits in
+    // pendingArea and goes out band by band, top first, on the next ticks,
+    // each band taken from the frame as it is then.
+    int64_t presentPixelLimit = 0;
+    FrameArea pendingArea{0, 0, -1, -1};
 
 private:
     void completeMaze();

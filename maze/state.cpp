@@ -23,6 +23,7 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
     randomGeneratorState = seed;
     record = PostRecord();
     glowDrawn = false;
+    frameDamage = pendingArea = {0, 0, -1, -1};
     bool created = false;
     if (createImages) {
         // Both are tried: a frame without a trail still shows the build.
@@ -32,6 +33,7 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
     }
     awaitingMaze = true;
     awaitingFirstMaze = true;
+    awaitingSolution = false;
     return created;
 }
 

@@ -33,6 +33,15 @@ void MazeEngine::mazeTick(MazeDevice device) {
             buildStep();
         }
     } else if (mazeState.mazePhase == 1) {
+        // The walker follows the solution: while it is worked out elsewhere,
+        // only what is still to go out of the completion's frame goes out.
+        if (awaitingSolution) {
+            if (!solver.ready(solver.context, *this)) {
+                if (!pendingArea.empty()) presentFrame(device);
+                return;
+            }
+            awaitingSolution = false;
+        }
         stepWalker();
         if (awaitingMaze) return;
     } else {
@@ -40,6 +49,21 @@ void MazeEngine::mazeTick(MazeDevice device) {
     }
     presentFrame(device);
 }
+
+namespace {
+
+int64_t areaOf(const FrameArea& a) {
+    return a.empty() ? 0 : int64_t(a.right - a.left + 1) * int64_t(a.bottom - a.top + 1);
+}
+
+FrameArea unionOf(const FrameArea& a, const FrameArea& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
 
 void MazeEngine::presentFrame(MazeDevice device) {
     const int32_t width = mazeState.screenWidth, height = mazeState.screenHeight;
@@ -54,5 +78,40 @@ void MazeEngine::presentFrame(MazeDevice device) {
                          std::min(frameDamage.bottom, height - 1)};
     if (changed.empty()) changed = {0, 0, -1, -1};
     frameDamage = {0, 0, -1, -1};
+    if (presentPixelLimit <= 0) {
+        framePresenter(device, frame, changed);
+        return;
+    }
+    // A large change joins the area still to go out; a small one goes out
+    // now, beside the next band of that area. When the large change reaches
+    // above the rows still to go out, this band takes those rows as well:
+    // the bands then always move down, even if large changes kept coming.
+    int64_t rowsBack = 0;
+    if (areaOf(changed) > presentPixelLimit) {
+        if (!pendingArea.empty() && changed.top < pendingArea.top) rowsBack = pendingArea.top - changed.top;
+        pendingArea = unionOf(pendingArea, changed);
+        changed = {0, 0, -1, -1};
+    }
+    FrameArea band = {0, 0, -1, -1};
+    if (!pendingArea.empty()) {
+        // A frame that shrank since leaves nothing outside it to show.
+        pendingArea.right = std::min(pendingArea.right, width - 1);
+        pendingArea.bottom = std::min(pendingArea.bottom, height - 1);
+        const int64_t bandWidth = std::max<int64_t>(pendingArea.right - pendingArea.left + 1, 1);
+        const int64_t rows = std::max<int64_t>(presentPixelLimit / bandWidth, 1) + rowsBack;
+        band = pendingArea;
+        band.bottom = int32_t(std::min<int64_t>(band.bottom, int64_t(band.top) + rows - 1));
+        pendingArea.top = band.bottom + 1;
+        if (pendingArea.empty()) pendingArea = {0, 0, -1, -1};
+    }
+    // One presentation when the two lie close enough that their bounding
+    // box adds little; otherwise each goes out on its own.
+    const FrameArea both = unionOf(changed, band);
+    if (changed.empty() || band.empty() ||
+        areaOf(both) <= areaOf(changed) + areaOf(band) + presentPixelLimit / 4) {
+        framePresenter(device, frame, both);
+        return;
+    }
+    framePresenter(device, frame, band);
     framePresenter(device, frame, changed);
 }

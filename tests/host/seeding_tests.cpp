@@ -1,5 +1,6 @@
-// Mazes seeded off the message loop: with seedings that take some ticks, the
-// saver shows exactly the frames of an engine that seeds in its own ticks
+// Mazes seeded and solved off the message loop: with seedings and solves that
+// take some ticks, the saver shows exactly the frames of an engine that seeds
+// and solves in its own ticks
 // (the ticks meanwhile show nothing new), and input closes it while a
 // seeding that would take minutes is under way.
 #include <cstring>
@@ -78,10 +79,11 @@ TEST_P(SeedingFramesTest, ShowsTheFramesOfAnEngineThatSeedsInItsTicks) {
     }
     EXPECT_EQ(restarts, 3);
     EXPECT_TRUE(alive(window));
-    // A seeding of n looks keeps n ticks from showing anything new, for the
-    // first maze and each restart.
+    // A seeding or a solve of n looks keeps n ticks from showing anything
+    // new: seedings for the first maze and each restart, a solve for each
+    // of the three completed mazes.
     if (GetParam().looks >= 0) {
-        EXPECT_EQ(idleTicks, 4 * GetParam().looks);
+        EXPECT_EQ(idleTicks, (4 + 3) * GetParam().looks);
     }
     reference.releaseImages();
 }

@@ -24,6 +24,7 @@ void stopEngine() {
     engine.framePresenter = nullptr;
     engine.methods = &recordMethods;
     engine.seedDrawBudget = MazeEngine().seedDrawBudget;
+    engine.presentPixelLimit = 0;
 }
 
 const char* viewName(MazeView view) { return view == MazeView::preview ? "preview" : "fullScreen"; }

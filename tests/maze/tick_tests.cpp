@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -212,6 +213,83 @@ TEST(ChangedOnly, PresentsTheSameScreenAsWholeFrames) {
         }
         // Far less than a whole frame per tick goes out.
         EXPECT_LT(pixelsSent, int64_t(c.width) * c.height * 400);
+        stopEngine();
+    }
+}
+
+// The screen equals the frame everywhere but in the area still to go out.
+bool screenShowsFrameOutside(const FrameArea& pending) {
+    for (int32_t y = 0; y < screenHeight; ++y) {
+        const uint8_t* shown = &screen[size_t(y) * size_t(screenWidth) * 3];
+        const uint8_t* row = engine.frameImage.rowPointer(y);
+        for (int32_t x = 0; x < screenWidth; ++x) {
+            if (x >= pending.left && x <= pending.right && y >= pending.top && y <= pending.bottom)
+                continue;
+            if (std::memcmp(shown + 3 * x, row + 3 * x, 3) != 0) return false;
+        }
+    }
+    return true;
+}
+
+int64_t largestPresented = 0;
+void keepChangedAndMeasure(MazeDevice device, const MazeFrame& frame, const FrameArea& changed) {
+    keepChanged(device, frame, changed);
+    if (!changed.empty())
+        largestPresented = std::max(largestPresented, int64_t(changed.right - changed.left + 1) *
+                                                          (changed.bottom - changed.top + 1));
+}
+
+// With a limit on the pixels of one presentation, a new maze, a completion
+// and an erased screen go out band by band over a few ticks; whatever is not
+// out yet is in the pending area, and the screen catches up with the frame.
+TEST(ChangedOnly, LargeChangesGoOutInBands) {
+    struct Case {
+        int32_t width, height;
+        uint32_t seed;
+        int64_t limit;
+        bool smallChanges;  // every tick's own change is under the limit
+    };
+    // Limits far under a tick's change (one row, one pixel) send nearly
+    // every change through the bands.
+    for (const Case& c : {Case{160, 120, 8, 1500, true}, Case{97, 203, 42, 97, false},
+                          Case{200, 150, 5, 1, false}}) {
+        screenWidth = c.width;
+        screenHeight = c.height;
+        screen.assign(size_t(c.width) * size_t(c.height) * 3, 0x55);
+        largestPresented = 0;
+        startEngine(c.width, c.height, MazeView::fullScreen, c.seed);
+        engine.framePresenter = keepChangedAndMeasure;
+        engine.presentPixelLimit = c.limit;
+        int restarts = 0, ticksBehind = 0, mostTicksBehind = 0;
+        for (int tick = 0; tick < 6000 && restarts < 2; ++tick) {
+            const int32_t phase = engine.mazeState.mazePhase;
+            engine.mazeTick(nullptr);
+            if (phase == 1 && engine.mazeState.mazePhase == 0) ++restarts;
+            ASSERT_TRUE(screenShowsFrameOutside(engine.pendingArea))
+                << c.width << "x" << c.height << " tick " << tick;
+            ticksBehind = engine.pendingArea.empty() ? 0 : ticksBehind + 1;
+            mostTicksBehind = std::max(mostTicksBehind, ticksBehind);
+            if (engine.pendingArea.empty()) {
+                ASSERT_TRUE(screenShowsFrame()) << "tick " << tick;
+            }
+        }
+        EXPECT_EQ(restarts, 2);
+        // A band is at most the limit, or one row when a row is more; a
+        // small change may go out with it.
+        if (c.smallChanges) {
+            EXPECT_LE(largestPresented, c.limit * 9 / 4 + c.width);
+        }
+        // Whole frames went out in parts, never more than a frame's rows of
+        // ticks behind.
+        EXPECT_GT(mostTicksBehind, 1);
+        EXPECT_LE(mostTicksBehind, c.height);
+        // Erased: the whole screen is back once the bands have gone out.
+        std::fill(screen.begin(), screen.end(), uint8_t(0));
+        engine.damageWholeFrame();
+        engine.mazeTick(nullptr);
+        for (int tick = 0; tick < c.height && !engine.pendingArea.empty(); ++tick) engine.mazeTick(nullptr);
+        EXPECT_TRUE(engine.pendingArea.empty());
+        EXPECT_TRUE(screenShowsFrame());
         stopEngine();
     }
 }
