@@ -113,6 +113,7 @@ struct Longest {
     double taking = 0;      // the tick that takes a seeded maze and shows it whole
     double completing = 0;  // the tick that completes and solves the maze
     double other = 0;       // building, walking, waiting
+    int64_t over5ms = 0;    // ticks over the 5 ms goal
     double all() const { return std::max({taking, completing, other}); }
 };
 
@@ -131,6 +132,7 @@ bool tickUntil(Done done, int64_t maxTicks, Longest* longest, int64_t* ticks) {
         if (awaiting && !saverEngine.awaitingMaze) kind = &longest->taking;
         else if (phase != 1 && saverEngine.mazeState.mazePhase == 1) kind = &longest->completing;
         *kind = std::max(*kind, seconds);
+        longest->over5ms += seconds > 0.005;
         ++*ticks;
     }
     return done();
@@ -169,6 +171,11 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             saverMode = 2;
             createSaverWindow(0);
             window = saverWindow;
+            // The first tick paints the new window black (on this backend a
+            // fill of the whole virtual screen, on X11 one request).
+            start = Clock::now();
+            headlessRunFor(5);
+            const double firstTick = secondsSince(start);
             Longest longest;
             double restartTick = 0;
             int64_t ticks = 0, waiting = 0;
@@ -190,12 +197,13 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             printf("  %dx%d seed %u: window in %.1f ms; key during the first seeding%s: closed %s in "
                    "%.1f ms; %lld ticks of a whole life (%lld waiting for the first maze, %lld at "
                    "the restart for %.3f s); longest tick %.2f ms (taking a seeded maze %.2f, "
-                   "completing %.2f, any other %.2f); key while running: closed in %.1f ms\n",
+                   "completing %.2f, any other %.2f), %lld ticks over 5 ms; first tick (the "
+                   "window painted black) %.1f ms; key while running: closed in %.1f ms\n",
                    size.width, size.height, seed, appear * 1000, seeding ? "" : " (already seeded)",
                    closed ? "yes" : "NO", closeSeeding * 1000, (long long)ticks,
                    (long long)waiting, (long long)restartWaits, restartTick, longest.all() * 1000,
                    longest.taking * 1000, longest.completing * 1000, longest.other * 1000,
-                   closeRunning * 1000);
+                   (long long)longest.over5ms, firstTick * 1000, closeRunning * 1000);
             fflush(stdout);
         }
     }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/internal.h"
 
@@ -312,11 +313,9 @@ void present(PlatformWindow* window, const DibCopy& copy) {
         const uint8_t* source = copy.first + copy.rowStep * j;
         uint8_t* target =
             shown.data() + (size_t(copy.destY + j) * size_t(window->width) + size_t(copy.destX)) * 3u;
-        for (int i = 0; i < copy.width; ++i) {
-            target[3 * i] = source[3 * i + 2];
-            target[3 * i + 1] = source[3 * i + 1];
-            target[3 * i + 2] = source[3 * i];
-        }
+        // Only the outer two bytes of each pixel change places.
+        std::memcpy(target, source, size_t(copy.width) * 3u);
+        for (int i = 0; i < copy.width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
     }
     for (auto& entry : state.presents) {
         if (entry.first == window->handle) {
@@ -331,6 +330,11 @@ void fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue
     std::vector<uint8_t>& shown = shownOf(window);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         uint8_t* row = shown.data() + size_t(y) * size_t(window->width) * 3u;
+        // Black, white and greys are one byte throughout.
+        if (red == green && green == blue) {
+            std::memset(row + 3 * rect.left, red, size_t(rect.right - rect.left) * 3u);
+            continue;
+        }
         for (LONG x = rect.left; x < rect.right; ++x) {
             row[3 * x] = uint8_t(red);
             row[3 * x + 1] = uint8_t(green);
