@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native build (its tests include
 # the web page, built with emscripten and run in headless Chromium), the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer targets for
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# seeding and two engines under ThreadSanitizer, libFuzzer targets for
 # a short while each, a soak of the renderer under the sanitizers, and the
 # Windows build under Wine. Installs what it needs first, and ends with the
 # time each stage took.
