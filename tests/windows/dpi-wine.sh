@@ -5,7 +5,8 @@
 # This Wine treats every program as per-monitor DPI-aware, with or without a
 # manifest, and never scales one: the size and awareness checked here would
 # also hold without the manifest, so they show only that the manifest does
-# not stop the saver from starting nor make it unaware. The manifest itself
+# not stop the saver from starting nor make it unaware, and that its walls
+# reach the screen one pixel wide. The manifest itself
 # is checked by resource_tests (its text, and the loader's reading of it).
 # Usage: dpi-wine.sh MAZESAVER.SCR WINTOOL.EXE WINE-RUN.SH PREFIX
 set -u
@@ -52,6 +53,12 @@ import -window root "$work/shot.png" || fail "no screenshot"
 white=$(convert "$work/shot.png" -fill black +opaque white -fill white -opaque white \
         -format '%[fx:round(mean*w*h)]' info:)
 [ "$white" -gt 500 ] || fail "no maze on screen ($white white pixels)"
+# Walls one pixel wide: a frame stretched by 150 % or 200 % has thousands of
+# light 2 x 2 squares, the unscaled frame a handful at most (the glow).
+thick=$(convert "$work/shot.png" -channel RGB -fx 'min(r,min(g,b))' -threshold 50% \
+        -morphology Erode Rectangle:2x2 -format '%[fx:round(mean*w*h)]' info:)
+echo "light 2 x 2 squares on screen: $thick"
+[ "$thick" -lt 100 ] || fail "walls wider than one pixel ($thick pixels in light 2 x 2 squares)"
 xdotool key space
 for _ in $(seq 100); do [ -s "$work/code" ] && break; sleep 0.1; done
 [ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/code" 2>/dev/null)"
