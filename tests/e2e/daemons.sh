@@ -28,6 +28,8 @@ fail() {
 }
 
 now_ms() { date +%s%3N; }
+# Time limits on ending are multiplied by this (sanitizer builds run slower).
+time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
 # Xvfb picks a free display itself and writes its number when ready.
 Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
@@ -95,7 +97,7 @@ saver_pids_under() {
 
 # Waits up to $2 milliseconds for process $1 (not our child) to end.
 expect_gone_ms() {
-  local deadline=$(($(now_ms) + $2))
+  local deadline=$(($(now_ms) + $2 * time_scale))
   while [ -e "/proc/$1" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; do
     [ "$(now_ms)" -le "$deadline" ] || fail "saver $1 still running $2 ms later"
     sleep 0.05
@@ -105,7 +107,7 @@ expect_gone_ms() {
 # Waits up to $1 milliseconds for our saver child to end; fails unless its
 # exit code is $2 (default 0).
 expect_exit_ms() {
-  local deadline=$(($(now_ms) + $1))
+  local deadline=$(($(now_ms) + $1 * time_scale))
   while kill -0 "$saver_pid" 2>/dev/null; do
     [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
     sleep 0.02

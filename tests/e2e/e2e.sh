@@ -74,6 +74,8 @@ start_saver_measured() {
 }
 
 now_ms() { date +%s%3N; }
+# Time limits on ending are multiplied by this (sanitizer builds run slower).
+time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
 # Processor time a running process has used so far, in milliseconds.
 cpu_ms() {
@@ -84,7 +86,7 @@ cpu_ms() {
 
 # Waits up to $1 milliseconds for the saver to end; fails unless its code is 0.
 expect_exit_ms() {
-  local deadline=$(($(now_ms) + $1))
+  local deadline=$(($(now_ms) + $1 * time_scale))
   while kill -0 "$saver_pid" 2>/dev/null; do
     [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
     sleep 0.02
