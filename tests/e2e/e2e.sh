@@ -136,6 +136,10 @@ expect_running() {
 start_full_screen() {
   start_saver /s
   timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
+  # The window exists before the saver has read where the pointer is (it
+  # does so just before hiding it): moves made before that would count from
+  # the wrong place on a slow or busy machine.
+  for _ in $(seq 100); do "$probe" cursor-hidden && break; sleep 0.1; done
   sleep 0.3
 }
 

@@ -123,6 +123,8 @@ start_full_screen() {
   saver_pid=$!
   timeout 15 "$probe" wait-saver >/dev/null || fail "no saver window"
   for _ in $(seq 50); do [ "$(saver_windows | wc -l)" = 2 ] && break; sleep 0.1; done
+  # The pointer hidden: the saver has read where it was, so moves count from there.
+  for _ in $(seq 100); do "$probe" cursor-hidden && break; sleep 0.1; done
   sleep 0.5
 }
 
