@@ -57,6 +57,9 @@ int LineStepper::next(int32_t& outX, int32_t& outY) {
     if (emitted > pointCount) return 0;
     outX = x;
     outY = y;
+    // Nothing lies beyond the last point: stepping there could leave the
+    // 32-bit range when the line ends at its edge.
+    if (emitted == pointCount) return 1;
     if (yMajor == 0) {
         x += stepX;
         error += spanY;

@@ -104,6 +104,28 @@ TEST(Stepper, ExtremeEndsStepWithoutOverflow) {
     }
 }
 
+// Lines that end at the edge of the 32-bit range hand out every point up to
+// that end and nothing after it (the sanitizer build catches a step past it).
+TEST(Stepper, LastPointAtTheEdgeOfTheRange) {
+    struct Case {
+        int32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {{0, INT_MIN + 2, 0, INT_MIN},         {INT_MIN + 2, 5, INT_MIN, 5},
+                          {INT_MAX - 3, INT_MAX - 1, INT_MAX, INT_MAX}, {7, INT_MIN + 4, 5, INT_MIN},
+                          {INT_MIN + 1, INT_MIN + 1, INT_MIN, INT_MIN}};
+    for (const Case& c : cases) {
+        LineStepper line;
+        line.start(c.x0, c.y0, c.x1, c.y1);
+        Points got;
+        int32_t x, y;
+        while (line.next(x, y)) got.emplace_back(x, y);
+        ASSERT_EQ(int64_t(got.size()), line.pointCount);
+        EXPECT_EQ(got.front(), std::make_pair(c.x0, c.y0));
+        EXPECT_EQ(got.back(), std::make_pair(c.x1, c.y1)) << c.x1 << "," << c.y1;
+        EXPECT_EQ(line.next(x, y), 0);
+    }
+}
+
 class LineDrawing : public ::testing::Test {
 protected:
     static constexpr int32_t w = 41, h = 29;  // 124-byte rows, one padding byte
