@@ -26,7 +26,7 @@ void newMaze(int width, int height, uint32_t randomState) {
     if (height > 32767) height = 32767;
     endSeeding(saverEngine);
     saverEngine.framePresenter = presentToWindow;
-    saverEngine.presentPixelLimit = framePixelsPerPresent;
+    saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
     saverEngine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,

@@ -57,6 +57,8 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
 // presentPixelLimit): a whole 1920 x 1080 frame still goes out at once, while
 // a new maze on a 4K or 8K screen goes out in bands over a few ticks, so
 // that no tick keeps the loop from input for more than a few milliseconds.
+// Only for windows that keep their contents: the others take the whole
+// frame on every presentation anyway.
 const int64_t framePixelsPerPresent = int64_t(1) << 21;
 
 struct SwitchEntry {

@@ -226,7 +226,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         // the engine then draws nothing and never walks, so the window stays
         // black and input still closes it.
         saverEngine.framePresenter = presentToWindow;
-        saverEngine.presentPixelLimit = framePixelsPerPresent;
+        saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
         saverEngine.setUpAwaiting(windowWidth, windowHeight,
                                   previewMode() ? MazeView::preview : MazeView::fullScreen,
                                   saverSeed(), !saverFault("image"));
