@@ -27,17 +27,14 @@ fail() {
   exit 1
 }
 
-now_ms() { date +%s%3N; }
-# Time limits on ending are multiplied by this (sanitizer builds run slower).
-time_scale=${MAZE_E2E_TIME_SCALE:-1}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 # Xvfb picks a free display itself and writes its number when ready.
 Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 pids+=("$xvfb_pid")
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
+export DISPLAY
 unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW
 
 # The bounding box of what is not black in a window (or "root"), as
@@ -102,19 +99,6 @@ expect_gone_ms() {
     [ "$(now_ms)" -le "$deadline" ] || fail "saver $1 still running $2 ms later"
     sleep 0.05
   done
-}
-
-# Waits up to $1 milliseconds for our saver child to end; fails unless its
-# exit code is $2 (default 0).
-expect_exit_ms() {
-  local deadline=$(($(now_ms) + $1 * time_scale))
-  while kill -0 "$saver_pid" 2>/dev/null; do
-    [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
-    sleep 0.02
-  done
-  wait "$saver_pid"
-  local code=$?
-  [ "$code" = "${2:-0}" ] || fail "exit code $code, expected ${2:-0}"
 }
 
 # A fixed seed whose mazes are quick to seed, so that a slow build (the

@@ -21,13 +21,13 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 # Xvfb picks a free display itself and writes its number when ready.
 Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
+export DISPLAY
 export MAZESAVER_REGISTRY="$work/registry"
 export MAZESAVER_LIBRARY_PATH="$work/libraries"
 unset MAZESAVER_BACKEND
@@ -73,28 +73,11 @@ start_saver_measured() {
   for _ in $(seq 50); do [ -s "$work/child" ] && break; sleep 0.1; done
 }
 
-now_ms() { date +%s%3N; }
-# Time limits on ending are multiplied by this (sanitizer builds run slower).
-time_scale=${MAZE_E2E_TIME_SCALE:-1}
-
 # Processor time a running process has used so far, in milliseconds.
 cpu_ms() {
   local ticks
   ticks=$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null) || return 1
   echo $((ticks * 1000 / $(getconf CLK_TCK)))
-}
-
-# Waits up to $1 milliseconds for the saver to end; fails unless its code is 0.
-expect_exit_ms() {
-  local deadline=$(($(now_ms) + $1 * time_scale))
-  while kill -0 "$saver_pid" 2>/dev/null; do
-    [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
-    sleep 0.02
-  done
-  wait "$saver_pid"
-  local code=$?
-  saver_pid=""
-  [ "$code" = 0 ] || fail "exit code $code"
 }
 
 # The processor time the saver spends over $1 seconds of running stays below
@@ -113,20 +96,6 @@ use_test_component() {
   export MAZESAVER_TEST_CPL_ANSWER=$1
 }
 
-# Waits up to $1 seconds for the saver to end; fails unless its code is 0.
-expect_exit() {
-  for _ in $(seq $(($1 * 10))); do
-    if ! kill -0 "$saver_pid" 2>/dev/null; then
-      wait "$saver_pid"
-      local code=$?
-      saver_pid=""
-      [ "$code" = 0 ] || fail "exit code $code"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "still running after $1 s"
-}
 
 expect_running() {
   sleep "$1"

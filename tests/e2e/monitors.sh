@@ -31,6 +31,7 @@ fail() {
   [ -s "$work/saver.err" ] && tail -n 40 "$work/saver.err" >&2
   exit 1
 }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 second=480x360+640+0
 primary=640x480+0+0
@@ -60,9 +61,8 @@ CONF
   Xorg -displayfd 5 -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
     5>"$work/display" 2>"$work/xorg.err" &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xorg did not start: $(grep EE "$work/xorg.log" | tail -n3)"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=$(display_in "$work/display") || fail "Xorg did not start: $(grep EE "$work/xorg.log" | tail -n3)"
+  export DISPLAY
   # The second output has no modes of its own until given one.
   xrandr --addmode DUMMY1 640x480 || fail "xrandr --addmode"
   xrandr --fb 1280x480 --output DUMMY1 --mode 640x480 --pos 0x0 \
@@ -72,18 +72,7 @@ CONF
   second=640x480+0+0
   primary=640x360+640+0
 else
-  # Both servers pick a free display themselves and write its number when ready.
-  Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp 5>"$work/host-display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/host-display" ] && break; sleep 0.1; done
-  [ -s "$work/host-display" ] || fail "Xvfb did not start"
-  DISPLAY=":$(head -n1 "$work/host-display")" \
-    Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
-    5>"$work/display" 2>"$work/xephyr.log" &
-  xephyr_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xephyr did not start: $(tail -n3 "$work/xephyr.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_two_monitors
   heads=$(xdpyinfo -ext XINERAMA | sed -n 's/^ *head #[0-9]*: //p' | tr '\n' ' ')
   [ "$heads" = "640x480 @ 0,0 480x360 @ 640,0 " ] || fail "unexpected Xinerama heads: $heads"
 fi
@@ -102,20 +91,6 @@ saver_windows() {
       /Absolute upper-left Y/ { y = $NF } / Width:/ { w = $NF } / Height:/ { h = $NF }
       END { printf "%sx%s+%s+%s", w, h, x, y }') $class"
   done | sort
-}
-
-expect_exit() {
-  for _ in $(seq $(($1 * 10))); do
-    if ! kill -0 "$saver_pid" 2>/dev/null; then
-      wait "$saver_pid"
-      local code=$?
-      saver_pid=""
-      [ "$code" = 0 ] || fail "exit code $code"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "still running after $1 s"
 }
 
 start_full_screen() {

@@ -28,18 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
-Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp 5>"$work/host-display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/host-display" ] && break; sleep 0.1; done
-[ -s "$work/host-display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/host-display")" \
-  Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
-  5>"$work/display" 2>"$work/xephyr.log" &
-xephyr_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xephyr did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_two_monitors
 
 # A Wine session of this prefix still bound to an earlier display goes first.
 wineserver -k >/dev/null 2>&1

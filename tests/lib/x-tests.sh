@@ -1,0 +1,60 @@
+# Shell helpers shared by the test scripts that start X servers of their own
+# and run the saver on them. Sourced; the script provides fail() and, for the
+# expect_ functions, saver_pid (the saver, a child of the script).
+
+now_ms() { date +%s%3N; }
+# Time limits on ending are multiplied by this (sanitizer builds run slower).
+time_scale=${MAZE_E2E_TIME_SCALE:-1}
+
+# The display that an X server started with "-displayfd 5 5>FILE" wrote to
+# FILE once it was ready, as ":N"; status 1 when none came within 10 s.
+display_in() {
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  [ -s "$1" ] || return 1
+  echo ":$(head -n1 "$1")"
+}
+
+# Two monitors on a real X server: Xephyr with two screens joined by Xinerama
+# (640x480 at 0,0 and 480x360 at 640,0), nested in a private Xvfb. Logs and
+# display files go to $work; sets xvfb_pid and xephyr_pid and exports DISPLAY
+# as Xephyr's.
+start_two_monitors() {
+  Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp 5>"$work/host-display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local host
+  host=$(display_in "$work/host-display") || fail "Xvfb did not start"
+  DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
+    5>"$work/display" 2>"$work/xephyr.log" &
+  xephyr_pid=$!
+  DISPLAY=$(display_in "$work/display") || fail "Xephyr did not start: $(tail -n3 "$work/xephyr.log")"
+  export DISPLAY
+}
+
+# Waits up to $1 seconds for the saver to end; fails unless its code is 0.
+expect_exit() {
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$saver_pid" 2>/dev/null; then
+      wait "$saver_pid"
+      local code=$?
+      saver_pid=""
+      [ "$code" = 0 ] || fail "exit code $code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "still running after $1 s"
+}
+
+# Waits up to $1 milliseconds (times time_scale) for the saver to end; fails
+# unless its code is $2 (default 0).
+expect_exit_ms() {
+  local deadline=$(($(now_ms) + $1 * time_scale))
+  while kill -0 "$saver_pid" 2>/dev/null; do
+    [ "$(now_ms)" -le "$deadline" ] || fail "still running $1 ms later"
+    sleep 0.02
+  done
+  wait "$saver_pid"
+  local code=$?
+  saver_pid=""
+  [ "$code" = "${2:-0}" ] || fail "exit code $code, expected ${2:-0}"
+}
