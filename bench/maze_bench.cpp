@@ -98,7 +98,7 @@ struct RunResult {
 std::string progressText(const MazeEngine& engine) {
     const MazeState& s = engine.mazeState;
     char text[160];
-    if (s.mazePhase == 1) {
+    if (engine.phase() == MazePhase::walking) {
         std::snprintf(text, sizeof text, "walking (corridor %d)", int(s.corridorWidth));
     } else {
         const int64_t posts = int64_t(s.columns - 1) * (s.rows - 1);
@@ -145,7 +145,7 @@ void sendRecord(int fd, int32_t type, int32_t kind, int64_t value, const std::st
 
 TickKind kindBeforeTick(const MazeEngine& engine) {
     const MazeState& s = engine.mazeState;
-    if (s.mazePhase == 1) {
+    if (engine.phase() == MazePhase::walking) {
         // The step that carries the walker past the restart bound also
         // starts the next maze.
         int32_t x = s.walkerX, y = s.walkerY;
@@ -188,17 +188,17 @@ void childRun(const Engine& engine, Size size, uint32_t seed, int64_t mazes, dou
             sendRecord(fd, recordEnd, endOutOfTime, 0, progressText(maze));
             return;
         }
-        if (maze.mazeState.mazePhase != 1 && !maze.mazeCanGrow()) {
+        if (maze.phase() != MazePhase::walking && !maze.mazeCanGrow()) {
             sendRecord(fd, recordEnd, endNoMaze, 0);
             return;
         }
         TickKind kind = kindBeforeTick(maze);
-        const int32_t phaseBefore = maze.mazeState.mazePhase;
+        const uint64_t restartsBefore = maze.restarts();
         sendRecord(fd, recordStart, kind, 0);
         t0 = now();
         maze.mazeTick(nullptr);
         const int64_t spent = now() - t0;
-        if (phaseBefore == 1 && maze.mazeState.mazePhase == 0) {
+        if (maze.restarts() != restartsBefore) {
             kind = kindSeeding;  // the walker's last step restarts the maze
             ++restarts;
             sendRecord(fd, recordMazes, 0, restarts);

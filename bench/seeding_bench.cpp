@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
 
@@ -81,13 +81,13 @@ void readyInTime(const std::vector<uint32_t>& seeds) {
         MazeEngine engine, next;
         engine.setUp(3840, 2160, MazeView::fullScreen, seed);
         for (int maze = 0; maze < 2; ++maze) {
-            while (engine.mazeState.mazePhase != 1) engine.mazeTick(nullptr);
+            while (engine.phase() != MazePhase::walking) engine.mazeTick(nullptr);
             engine.prepareNext(next);
             const Clock::time_point start = Clock::now();
             next.startMaze();
             const double seeding = secondsSince(start);
             int64_t walkTicks = 0;
-            while (engine.mazeState.mazePhase == 1) {
+            while (engine.phase() == MazePhase::walking) {
                 engine.mazeTick(nullptr);
                 ++walkTicks;
             }
@@ -105,9 +105,6 @@ void readyInTime(const std::vector<uint32_t>& seeds) {
     printf("  ready in time: %d of %d restarts\n", ready, restarts);
 }
 
-uint32_t benchSeed;
-uint32_t chosenSeed() { return benchSeed; }
-
 // The longest tick of each kind, in seconds.
 struct Longest {
     double taking = 0;      // the tick that takes a seeded maze and shows it whole
@@ -120,17 +117,18 @@ struct Longest {
 // Runs the saver's timer until the predicate holds, timing each tick by kind.
 // False when it did not happen in maxTicks.
 template <typename Done>
-bool tickUntil(Done done, int64_t maxTicks, Longest* longest, int64_t* ticks) {
+bool tickUntil(const SaverSession& session, Done done, int64_t maxTicks, Longest* longest,
+               int64_t* ticks) {
     for (int64_t i = 0; i < maxTicks; ++i) {
         if (done()) return true;
-        const bool awaiting = saverEngine.awaitingMaze;
-        const int32_t phase = saverEngine.mazeState.mazePhase;
+        const bool awaiting = session.saverEngine.phase() == MazePhase::awaitingMaze;
+        const MazePhase phase = session.saverEngine.phase();
         const Clock::time_point start = Clock::now();
         headlessRunFor(5);
         const double seconds = secondsSince(start);
         double* kind = &longest->other;
-        if (awaiting && !saverEngine.awaitingMaze) kind = &longest->taking;
-        else if (phase != 1 && saverEngine.mazeState.mazePhase == 1) kind = &longest->completing;
+        if (awaiting && session.saverEngine.phase() != MazePhase::awaitingMaze) kind = &longest->taking;
+        else if (phase == MazePhase::building && session.saverEngine.phase() != MazePhase::building) kind = &longest->completing;
         *kind = std::max(*kind, seconds);
         longest->over5ms += seconds > 0.005;
         ++*ticks;
@@ -145,19 +143,19 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             headlessStart();
             headlessSetThreadLooks(-1);
             headlessSetScreenSize(size.width, size.height);
-            benchSeed = seed;
-            saverSeed = chosenSeed;
-            saverMode = 2;
+            SaverSession session;
+            session.saverSeed = [seed] { return seed; };
+            session.saverMode = 2;
             Clock::time_point start = Clock::now();
-            if (createSaverWindow(0) != 0) {
+            if (session.createSaverWindow(0) != 0) {
                 printf("  %dx%d seed %u: no window\n", size.width, size.height, seed);
                 continue;
             }
             const double appear = secondsSince(start);
-            HWND window = saverWindow;
+            HWND window = session.saverWindow;
             // A key during the first seeding.
             headlessRunFor(50);
-            const bool seeding = saverEngine.awaitingMaze;
+            const bool seeding = session.saverEngine.phase() == MazePhase::awaitingMaze;
             start = Clock::now();
             headlessInput(WM_KEYDOWN, 'A', 0);
             headlessPump();
@@ -168,9 +166,11 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             headlessStart();
             headlessSetThreadLooks(-1);
             headlessSetScreenSize(size.width, size.height);
-            saverMode = 2;
-            createSaverWindow(0);
-            window = saverWindow;
+            SaverSession running;
+            running.saverSeed = [seed] { return seed; };
+            running.saverMode = 2;
+            running.createSaverWindow(0);
+            window = running.saverWindow;
             // The first tick paints the new window black (on this backend a
             // fill of the whole virtual screen, on X11 one request).
             start = Clock::now();
@@ -179,17 +179,17 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             Longest longest;
             double restartTick = 0;
             int64_t ticks = 0, waiting = 0;
-            tickUntil([] { return !saverEngine.awaitingMaze; }, 100000000, &longest, &waiting);
-            tickUntil([] { return saverEngine.mazeState.mazePhase == 1; }, 100000000, &longest, &ticks);
-            tickUntil([] { return saverEngine.mazeState.mazePhase != 1; }, 100000000, &longest, &ticks);
+            tickUntil(running, [&running] { return running.saverEngine.phase() != MazePhase::awaitingMaze; }, 100000000, &longest, &waiting);
+            tickUntil(running, [&running] { return running.saverEngine.phase() == MazePhase::walking; }, 100000000, &longest, &ticks);
+            tickUntil(running, [&running] { return running.saverEngine.phase() != MazePhase::walking; }, 100000000, &longest, &ticks);
             // The restart: the tick that took the prepared maze, or the ones
             // that waited for it.
             int64_t restartWaits = 0;
             const Clock::time_point restartStart = Clock::now();
-            tickUntil([] { return !saverEngine.awaitingMaze; }, 100000000, &longest, &restartWaits);
+            tickUntil(running, [&running] { return running.saverEngine.phase() != MazePhase::awaitingMaze; }, 100000000, &longest, &restartWaits);
             restartTick = restartWaits == 0 ? 0 : secondsSince(restartStart);
             int64_t after = 0;
-            tickUntil([] { return false; }, 200, &longest, &after);
+            tickUntil(running, [] { return false; }, 200, &longest, &after);
             start = Clock::now();
             headlessInput(WM_KEYDOWN, 'A', 0);
             headlessPump();
@@ -207,7 +207,6 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             fflush(stdout);
         }
     }
-    saverEngine.releaseImages();
 }
 
 }  // namespace

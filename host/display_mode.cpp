@@ -6,67 +6,48 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "maze/maze.h"
 #include "platform/foreign.h"
-
-HWND displayWindow;
 
 namespace {
 
 const char displayClassName[] = "mazesaver.display";
 
-DisplayModeOptions activeOptions;
-
-// A fresh maze at the window's size, the generator going on from where it
-// is. The engine keeps sizes in 16 bits: a larger window gets a maze of the
-// largest size, drawn from its top-left.
-void newMaze(int width, int height, uint32_t randomState) {
-    if (width > 32767) width = 32767;
-    if (height > 32767) height = 32767;
-    endSeeding(saverEngine);
-    saverEngine.framePresenter = presentToWindow;
-    saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
-    // Memory for a window this size may be missing: the engine then draws
-    // nothing, as the saver window does in that case.
-    saverEngine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,
-                              !saverFault("image"));
-    beginSeeding(saverEngine);
-}
-
+// The daemon's window over the running session: its size is the maze's,
+// its timer ticks it, and nothing the user does ends anything here.
 LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SaverSession* running = runningSession();
+    if (!running) return DefWindowProcA(window, message, wParam, lParam);
+    SaverSession& session = *running;
     switch (message) {
     case WM_CREATE: {
-        displayWindow = window;
-        saverWindow = window;
+        session.saverWindow = window;
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
-        newMaze(client.right, client.bottom, activeOptions.seeded ? activeOptions.seed : clockSeed());
+        session.start(client.right, client.bottom, MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
-        // left: nothing animates, and input still closes the saver.
-        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        // left: nothing animates.
+        session.timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
         return 0;
     }
     case WM_SIZE:
-        // The generator runs on: a seeded run stays reproducible.
-        newMaze(LOWORD(lParam), HIWORD(lParam), saverEngine.randomState());
+        session.resize(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_ERASEBKGND:
         // The frame covers the whole window: send all of it on the next tick
         // instead of blanking first, which would flicker.
-        saverEngine.damageWholeFrame();
+        session.saverEngine.damageWholeFrame();
         return 1;
     case WM_TIMER: {
         HDC dc = GetDC(window);
-        saverEngine.mazeTick(dc);
-        seedAheadAfterTick(saverEngine);
+        session.tick(dc);
         ReleaseDC(window, dc);
         return 0;
     }
     case WM_DESTROY:
-        KillTimer(window, timerId);
-        endSeeding(saverEngine);
-        saverEngine.releaseImages();
+        KillTimer(window, session.timerId);
+        session.stop();
         PostQuitMessage(0);
         return 0;
     }
@@ -189,11 +170,11 @@ int parseDisplayMode(int argc, const char* const* argv, DisplayModeOptions* opti
     return 0;
 }
 
-int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaverWindow,
-                     FILE* err) {
+int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
+                     const char* xscreensaverWindow, FILE* err) {
     HWND target = NULL;
     std::string name;
-    displayWindow = NULL;
+    session.saverWindow = NULL;
     if (options.windowGiven) {
         target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
         name = "window " + windowText(options.windowId);
@@ -213,17 +194,21 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
         name = "root window";
     }
 
-    saverMode = modeFullScreen;
-    activeOptions = options;
+    session.saverMode = modeFullScreen;
+    if (options.seeded) {
+        const uint32_t seed = options.seed;
+        session.saverSeed = [seed] { return seed; };
+    }
 
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = displayWindowProc;
-    windowClass.hInstance = moduleInstance;
+    windowClass.hInstance = session.moduleInstance;
     windowClass.lpszClassName = displayClassName;
     RegisterClassA(&windowClass);  // already there when started a second time
 
     const char* display = getenv("DISPLAY");
     HWND attached = NULL;
+    makeRunning(&session);
     AttachResult result =
         target ? AttachToForeignWindow(displayClassName, target, &attached) : attachNoDisplay;
     if (result == attachNoDisplay) {
@@ -246,7 +231,8 @@ int displayModeMain(int argc, const char* const* argv) {
         fprintf(stderr, "mazesaver: %s\n", reason.c_str());
         return displayBadInput;
     }
-    int status = startDisplayMode(options, getenv("XSCREENSAVER_WINDOW"), stderr);
+    SaverSession session;
+    int status = startDisplayMode(session, options, getenv("XSCREENSAVER_WINDOW"), stderr);
     if (status != 0) return status;
     MSG message;
     while (GetMessageA(&message, NULL, 0, 0)) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/winapi.h"
+#include "host/session.h"
 
 struct DisplayModeOptions {
     bool root = false;        // --root / -root: XSCREENSAVER_WINDOW, else the root window
@@ -37,16 +37,12 @@ bool parseWindowId(const char* text, uint32_t* id);
 int parseDisplayMode(int argc, const char* const* argv, DisplayModeOptions* options,
                      std::string* message);
 
-// Finds the window (XSCREENSAVER_WINDOW is given as xscreensaverWindow) and
+// Finds the window for the session (XSCREENSAVER_WINDOW is given as xscreensaverWindow) and
 // attaches the maze to it: its first maze is laid out and a 5 ms timer set.
 // 0 when the message loop may run; otherwise an exit code, with the reason
 // written to err.
-int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaverWindow,
-                     FILE* err);
+int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
+                     const char* xscreensaverWindow, FILE* err);
 
 // The whole mode: parse, start, message loop. Returns the exit code.
 int displayModeMain(int argc, const char* const* argv);
-
-// The window the maze is drawn into: null until it exists, then its handle,
-// also after its end (IsWindow tells).
-extern HWND displayWindow;

@@ -1,40 +1,8 @@
-// Program entry: single-instance rule, the screen-saver switch and the four
-// modes.
+// Program entry and the screen-saver switches of the command line.
 #include <cstring>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "maze/maze.h"
-
-namespace {
-
-// "ウィンドウが作成できません" / "初期化エラー"
-const char windowFailText[] =
-    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc"
-    "\x82\xb9\x82\xf1";
-const char initErrorCaption[] = "\x8f\x89\x8a\xfa\x89\xbb\x83\x47\x83\x89\x81\x5b";
-// "MPR.DLLが見つかりません"
-const char mprMissingText[] =
-    "MPR.DLL\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-
-typedef DWORD(WINAPI* PwdChangePasswordProc)(LPCSTR provider, HWND parent, DWORD reserved1,
-                                              LPVOID reserved2);
-
-void changePassword() {
-    HMODULE library = LoadLibraryA("MPR.DLL");
-    if (!library) {
-        saverMessageBox(mprMissingText, "ZORV", MB_OK);
-        return;
-    }
-    FARPROC procedure = GetProcAddress(library, "PwdChangePasswordA");
-    if (procedure) {
-        PwdChangePasswordProc change = reinterpret_cast<PwdChangePasswordProc>(
-            reinterpret_cast<void (*)(void)>(procedure));
-        change("SCRSAVE", parentWindow, 0, 0);
-    }
-    FreeLibrary(library);
-}
-
-}  // namespace
 
 const SwitchEntry switchTable[16] = {
     {"-c", 0}, {"-C", 0}, {"/c", 0}, {"/C", 0}, {"-p", 1}, {"-P", 1}, {"/p", 1}, {"/P", 1},
@@ -79,31 +47,9 @@ int parseCommandLine(const char* text, HWND* parent, int16_t* mode) {
     return 0;
 }
 
+// The Windows program's entry (on Linux, host/linux_main.cpp calls it): one
+// session for the whole run.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    moduleInstance = instance;
-    if (FindWindowA(saverClassName, NULL)) return 0;
-    if (parseCommandLine(commandLine, &parentWindow, &saverMode) == 1) return 0;
-    switch (saverMode) {
-    case modeConfigure:
-        InitCommonControls();
-        return 0;
-    case modePreview:
-    case modeFullScreen:
-        if (createSaverWindow(saverMode == modePreview ? 1 : 0) != 0) {
-            saverMessageBox(windowFailText, initErrorCaption, MB_OK | MB_SETFOREGROUND);
-            return 0;
-        }
-        break;
-    case modeChangePassword:
-        changePassword();
-        return 0;
-    default:
-        return 0;
-    }
-    MSG message;
-    while (GetMessageA(&message, NULL, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return int(message.wParam);
+    SaverSession session;
+    return session.runSaver(instance, commandLine);
 }

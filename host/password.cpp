@@ -1,34 +1,28 @@
 // Whether a full-screen saver may close: the desktop's screen-saver password
 // flag, and the platform's password component when it is set.
-#include "host/saver.h"
+#include "host/session.h"
 
 namespace {
 
-// "パスワードを確認できません" / "設定値取得エラー"
-const char cannotVerifyText[] =
-    "\x83\x70\x83\x58\x83\x8f\x81\x5b\x83\x68\x82\xf0\x8a\x6d\x94\x46\x82\xc5\x82\xab\x82\xdc"
-    "\x82\xb9\x82\xf1";
-const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83\x47\x83\x89\x81\x5b";
-
 typedef BOOL(WINAPI* VerifyScreenSavePwdProc)(HWND window);
 
-int refuse(bool showFailure) {
+int refuse(int32_t* depth, bool showFailure) {
     if (showFailure) saverMessageBox(cannotVerifyText, settingErrorCaption, MB_OK);
-    --passwordCheckDepth;
+    --*depth;
     return 1;
 }
 
 }  // namespace
 
-int checkPasswordBeforeClose(HWND window) {
-    if (passwordCheckDepth++ != 0) return refuse(false);
+int SaverSession::checkPasswordBeforeClose(HWND window) {
+    if (passwordCheckDepth++ != 0) return refuse(&passwordCheckDepth, false);
 
     HKEY key;
     DWORD disposition;
     char noClass[] = "";
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\desktop", 0, noClass, 0,
                         KEY_ALL_ACCESS, NULL, &key, &disposition) != ERROR_SUCCESS)
-        return refuse(true);
+        return refuse(&passwordCheckDepth, true);
 
     // Bytes a shorter value leaves unfilled stay zero.
     BYTE value[4] = {0, 0, 0, 0};
@@ -48,12 +42,12 @@ int checkPasswordBeforeClose(HWND window) {
     }
 
     HMODULE library = LoadLibraryA("PASSWORD.CPL");
-    if (!library) return refuse(true);
+    if (!library) return refuse(&passwordCheckDepth, true);
     FARPROC procedure = GetProcAddress(library, "VerifyScreenSavePwd");
     if (!procedure) {
         saverMessageBox(cannotVerifyText, settingErrorCaption, MB_OK);
         FreeLibrary(library);
-        return refuse(false);
+        return refuse(&passwordCheckDepth, false);
     }
     VerifyScreenSavePwdProc verify = reinterpret_cast<VerifyScreenSavePwdProc>(
         reinterpret_cast<void (*)(void)>(procedure));

@@ -1,50 +1,24 @@
-// The saver host: entry and command line, the saver window and its input,
-// and the password check before closing.
+// The saver host's shared pieces: the modes and the command line, the
+// window classes, the presenter, message boxes and test faults. What a
+// running saver holds is one SaverSession (host/session.h).
 #pragma once
 #include <cstdint>
 
 #include "host/winapi.h"
 #include "maze/maze.h"
 
-// Host globals, all zero at start.
-extern int16_t saverMode;  // one of the modes below
-
-// The modes, with the numbers the command-line table gives them.
+// The modes, with the numbers the command-line table gives them. The display
+// mode for screen-saver daemons runs as full screen (without the saver
+// window's input rules: its window procedure passes no input on).
 enum SaverModeNumber : int16_t {
     modeConfigure = 0,
     modePreview = 1,
     modeFullScreen = 2,
     modeChangePassword = 3,
 };
-extern HINSTANCE moduleInstance;
-extern HWND parentWindow;
-extern HWND saverWindow;
-extern int16_t windowX;
-extern int16_t windowY;
-extern uint32_t timerId;
-extern POINT savedCursorPos;
-extern uint16_t mouseMoveCount;
-extern int32_t passwordCheckDepth;
 
 extern const char saverClassName[];  // "ZORV.qhx"
 extern const char monitorClassName[];  // the black windows on the other monitors
-
-// The saver keeps one engine for its window: set up on window creation,
-// ticked by the window's timer, its images released on destruction.
-extern MazeEngine saverEngine;
-// Where a saver window's first maze takes its generator state (the clock;
-// tests choose a seed).
-extern uint32_t (*saverSeed)();
-
-// Seeding off the message loop (host/seeding.cpp). beginSeeding: the engine,
-// set up awaiting its maze, gets it from a worker thread, and its completed
-// mazes are solved on one; seedAheadAfterTick: once a maze is complete, the
-// next one is seeded meanwhile; endSeeding: any seeding under way is stopped
-// and waited for, a solve under way is waited for, and the engine seeds and
-// solves in its own ticks again.
-void beginSeeding(MazeEngine& engine);
-void seedAheadAfterTick(MazeEngine& engine);
-void endSeeding(MazeEngine& engine);
 
 // The header that describes an engine frame to SetDIBitsToDevice: 24-bit,
 // uncompressed, bottom-up, the frame's size.
@@ -73,22 +47,24 @@ int32_t readWindowNumber(const char* text);
 
 // 0 when a mode was set, 1 when the text holds none of the switches.
 int parseCommandLine(const char* text, HWND* parent, int16_t* mode);
-// 0 on success, 1 when the class or the window could not be made.
-int createSaverWindow(int preview);
+// The window procedures of the saver window and of the black windows on the
+// other monitors, over the running session (host/session.h).
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The full-screen saver's black windows on the monitors other than the
-// primary, in the order the system listed the monitors; none in preview.
 LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int monitorWindowCount();
-HWND monitorWindow(int index);
-// 1 keeps the saver open, 0 lets it close.
-int checkPasswordBeforeClose(HWND window);
 
 // 1 when a test asked for the named fault in the environment variable
 // MAZESAVER_FAULTS (names separated by commas or blanks), otherwise 0.
 // "image": the saver window's two images are not created, as when their
 // memory cannot be had; "timer": the saver's timer is not set.
 int saverFault(const char* name);
+
+// The texts of the saver's message boxes, code page 932 bytes: the password
+// check's failure, the window that could not be made, MPR.DLL missing.
+extern const char cannotVerifyText[];
+extern const char settingErrorCaption[];
+extern const char windowFailText[];
+extern const char initErrorCaption[];
+extern const char mprMissingText[];
 
 // Every message box the saver shows goes through here: text and caption are
 // code page 932 bytes; no owner window.

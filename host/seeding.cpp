@@ -7,27 +7,29 @@
 // new. Closing the saver ends a seeding under way at once. A completed maze
 // is solved on a worker thread too (on an 8K screen that takes longer than
 // a tick should), while the completion's frame goes out.
-#include "host/saver.h"
+#include "host/session.h"
 
 namespace {
-
-MazeEngine preparedEngine;
-HANDLE seedingThread;
-MazeEngine* seedingFor;  // the engine the prepared maze is for
-HANDLE solvingThread;
 
 DWORD WINAPI solveMaze(LPVOID engine) {
     static_cast<MazeEngine*>(engine)->solveMaze();
     return 0;
 }
 
-// MazeEngine::solver: the solve on its own thread; none to be had, in the tick.
-bool beginSolving(void*, MazeEngine& engine) {
+DWORD WINAPI seedMaze(LPVOID engine) {
+    static_cast<MazeEngine*>(engine)->startMaze();
+    return 0;
+}
+
+}  // namespace
+
+// The solve on its own thread; none to be had, in the tick.
+bool SaverSession::beginSolving(MazeEngine& engine) {
     solvingThread = CreateThread(NULL, 0, solveMaze, &engine, 0, NULL);
     return solvingThread != NULL;
 }
 
-bool solutionReady(void*, MazeEngine&) {
+bool SaverSession::solutionReady(MazeEngine&) {
     if (!solvingThread) return true;
     if (WaitForSingleObject(solvingThread, 0) != WAIT_OBJECT_0) return false;
     CloseHandle(solvingThread);
@@ -36,77 +38,63 @@ bool solutionReady(void*, MazeEngine&) {
 }
 
 // A solve is short: the engine's mask may only be given back after it.
-void waitForSolving(MazeEngine& engine) {
+void SaverSession::waitForSolving() {
     if (!solvingThread) return;
     WaitForSingleObject(solvingThread, INFINITE);
     CloseHandle(solvingThread);
     solvingThread = NULL;
-    engine.awaitingSolution = false;
-}
-
-DWORD WINAPI seedMaze(LPVOID engine) {
-    static_cast<MazeEngine*>(engine)->startMaze();
-    return 0;
 }
 
 // Stops a seeding under way (its seed walks end at their next restart) and
 // waits for its thread.
-void stopSeeding() {
+void SaverSession::stopSeeding() {
     if (seedingThread) {
         preparedEngine.stopSeeding.store(true);
         WaitForSingleObject(seedingThread, INFINITE);
         CloseHandle(seedingThread);
         seedingThread = NULL;
     }
-    seedingFor = NULL;
+    seedingNext = false;
 }
 
-// Starts seeding the maze that follows engine's current state.
-void startSeeding(MazeEngine& engine) {
-    engine.prepareNext(preparedEngine);
-    seedingFor = &engine;
+// Starts seeding the maze that follows the engine's current state.
+void SaverSession::startSeeding() {
+    saverEngine.prepareNext(preparedEngine);
+    seedingNext = true;
     seedingThread = CreateThread(NULL, 0, seedMaze, &preparedEngine, 0, NULL);
     // No thread to be had: seeded here, as it always was.
     if (!seedingThread) seedMaze(&preparedEngine);
 }
 
-// The engine's source of its next maze (MazeEngine::nextMaze).
-bool takeSeededMaze(void*, MazeEngine& engine) {
-    if (seedingFor != &engine) return false;
+// The engine's source of its next maze.
+bool SaverSession::takeMaze(MazeEngine& engine) {
+    if (!seedingNext) return false;
     if (seedingThread) {
         if (WaitForSingleObject(seedingThread, 0) != WAIT_OBJECT_0) return false;
         CloseHandle(seedingThread);
         seedingThread = NULL;
     }
-    seedingFor = NULL;
+    seedingNext = false;
     engine.adoptMaze(preparedEngine);
     return true;
 }
 
-}  // namespace
-
-void beginSeeding(MazeEngine& engine) {
-    // A seeding for a window that went without its teardown is not wanted.
-    stopSeeding();
-    engine.nextMaze.take = takeSeededMaze;
-    engine.nextMaze.context = NULL;
-    engine.solver.begin = beginSolving;
-    engine.solver.ready = solutionReady;
-    engine.solver.context = NULL;
-    startSeeding(engine);
+void SaverSession::beginSeeding() {
+    saverEngine.makeElsewhere(this);
+    startSeeding();
 }
 
-void seedAheadAfterTick(MazeEngine& engine) {
+void SaverSession::seedAheadAfterTick() {
     // A complete maze with no seeding yet for the one after it.
-    if (engine.mazeState.mazePhase == 1 && !engine.awaitingMaze && seedingFor != &engine)
-        startSeeding(engine);
+    const MazePhase phase = saverEngine.phase();
+    if ((phase == MazePhase::walking || phase == MazePhase::awaitingSolution) && !seedingNext)
+        startSeeding();
 }
 
-void endSeeding(MazeEngine& engine) {
-    engine.nextMaze.take = NULL;
-    waitForSolving(engine);
-    engine.solver.begin = NULL;
-    if (seedingFor != &engine) return;
+void SaverSession::endSeeding() {
+    waitForSolving();
+    saverEngine.makeElsewhere(nullptr);
+    if (!seedingNext && !seedingThread) return;
     stopSeeding();
     preparedEngine.releaseImages();
 }

@@ -3,26 +3,12 @@
 // every other monitor.
 #include <vector>
 
-#include "host/saver.h"
-
-int16_t saverMode;
-HINSTANCE moduleInstance;
-HWND parentWindow;
-HWND saverWindow;
-int16_t windowX;
-int16_t windowY;
-uint32_t timerId;
-POINT savedCursorPos;
-uint16_t mouseMoveCount;
-int32_t passwordCheckDepth;
+#include "host/session.h"
 
 const char saverClassName[] = "ZORV.qhx";
 // Its own class, so that the single-instance rule still finds exactly one
 // window of the saver's class.
 const char monitorClassName[] = "ZORV.qhx.monitor";
-
-MazeEngine saverEngine;
-uint32_t (*saverSeed)() = clockSeed;
 
 BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {
     BITMAPINFOHEADER header;
@@ -67,36 +53,14 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
 
 namespace {
 
-// The window's size, taken before the window exists.
-int16_t windowWidth;
-int16_t windowHeight;
-
-bool previewMode() { return saverMode == modePreview; }
-
-// The black windows on the monitors other than the primary, while the
-// full-screen saver runs.
-std::vector<HWND> monitorWindows;
-
-// x and y: the pointer's position as the saver window reads it from its
-// message; for a monitor window, the full screen position (which may be
-// negative), so the same differences come out on every monitor.
-LRESULT mouseMoved(HWND window, uint32_t x, uint32_t y, WPARAM wParam, LPARAM lParam) {
-    mouseMoveCount = uint16_t(mouseMoveCount + 1);
-    if (mouseMoveCount <= 6) return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
-    // 32-bit differences and absolute values, wrapping rather than
-    // overflowing; only their low 16 bits, read as signed, are compared.
-    uint32_t dx = uint32_t(savedCursorPos.x) - x;
-    uint32_t dy = uint32_t(savedCursorPos.y) - y;
-    if (int32_t(dx) < 0) dx = 0u - dx;
-    if (int32_t(dy) < 0) dy = 0u - dy;
-    if (int16_t(uint16_t(dx)) > 3 && int16_t(uint16_t(dy)) > 3) {
-        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
-        return 0;
-    }
-    return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
+// A close request goes to the saver window, and through its password check.
+LRESULT askToClose(SaverSession& session) {
+    PostMessageA(session.saverWindow, WM_CLOSE, 0, 0);
+    return 0;
 }
 
-BOOL CALLBACK addMonitorWindow(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+BOOL CALLBACK addMonitorWindow(HMONITOR monitor, HDC, LPRECT, LPARAM sessionPointer) {
+    SaverSession& session = *reinterpret_cast<SaverSession*>(sessionPointer);
     MONITORINFO info;
     info.cbSize = sizeof info;
     if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
@@ -106,14 +70,16 @@ BOOL CALLBACK addMonitorWindow(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, monitorClassName, "",
                                   WS_POPUP | WS_VISIBLE, area.left, area.top,
                                   area.right - area.left, area.bottom - area.top, NULL, NULL,
-                                  moduleInstance, NULL);
-    if (window) monitorWindows.push_back(window);
+                                  session.moduleInstance, NULL);
+    if (window) session.monitorWindows.push_back(window);
     return TRUE;
 }
 
+}  // namespace
+
 // Covers every monitor but the primary, where the saver window is. A
 // monitor that cannot be covered stays as it is; the saver runs regardless.
-void createMonitorWindows() {
+void SaverSession::createMonitorWindows() {
     WNDCLASSA windowClass;
     windowClass.style = 0;
     windowClass.lpfnWndProc = monitorWindowProc;
@@ -129,53 +95,56 @@ void createMonitorWindows() {
     // same class serves again.
     RegisterClassA(&windowClass);
     monitorWindows.clear();
-    EnumDisplayMonitors(NULL, NULL, addMonitorWindow, 0);
+    EnumDisplayMonitors(NULL, NULL, addMonitorWindow, reinterpret_cast<LPARAM>(this));
 }
 
-void destroyMonitorWindows() {
+void SaverSession::destroyMonitorWindows() {
     std::vector<HWND> windows;
     windows.swap(monitorWindows);
     for (HWND window : windows) DestroyWindow(window);
 }
 
-}  // namespace
-
-int monitorWindowCount() { return int(monitorWindows.size()); }
-
-HWND monitorWindow(int index) {
+HWND SaverSession::monitorWindow(int index) const {
     return index >= 0 && index < int(monitorWindows.size()) ? monitorWindows[size_t(index)] : NULL;
 }
 
+// Input here is input on the saver window: a close request goes to it, and
+// through its password check.
 LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SaverSession* running = runningSession();
+    if (!running) return DefWindowProcA(window, message, wParam, lParam);
+    SaverSession& session = *running;
     switch (message) {
-    // Input here is input on the saver window: a close request goes to it,
-    // and through its password check.
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        if (session.input(SaverInput::key)) return askToClose(session);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
+        if (session.input(SaverInput::button)) return askToClose(session);
         return 0;
 
     case WM_CLOSE:
-        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
-        return 0;
+        return askToClose(session);
 
     case WM_SYSCOMMAND:
         return 0;
 
     case WM_MOUSEMOVE: {
+        // The full screen position (which may be negative), so the same
+        // differences come out on every monitor.
         RECT area = {0, 0, 0, 0};
         GetWindowRect(window, &area);
         int32_t x = area.left + int16_t(LOWORD(lParam));
         int32_t y = area.top + int16_t(HIWORD(lParam));
-        return mouseMoved(window, uint32_t(x), uint32_t(y), wParam, lParam);
+        if (session.input(SaverInput::pointerMoved, x, y)) return askToClose(session);
+        break;
     }
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int createSaverWindow(int preview) {
+int SaverSession::createSaverWindow(int preview) {
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
@@ -196,13 +165,9 @@ int createSaverWindow(int preview) {
         GetWindowRect(parentWindow, &parentRect);
         windowWidth = int16_t(parentRect.right - parentRect.left);
         windowHeight = int16_t(parentRect.bottom - parentRect.top);
-        windowX = 0;
-        windowY = 0;
         style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         exStyle = 0;
     } else {
-        windowX = 0;
-        windowY = 0;
         HDC screen = GetDC(NULL);
         windowWidth = int16_t(GetDeviceCaps(screen, HORZRES));
         windowHeight = int16_t(GetDeviceCaps(screen, VERTRES));
@@ -210,56 +175,45 @@ int createSaverWindow(int preview) {
         style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         exStyle = WS_EX_TOPMOST;
     }
-    saverWindow = CreateWindowExA(exStyle, saverClassName, "Screen Saver", style, windowX,
-                                  windowY, windowWidth, windowHeight,
-                                  parentWindow, NULL, moduleInstance, NULL);
+    // The window procedure serves this session from its first message on.
+    makeRunning(this);
+    saverWindow = CreateWindowExA(exStyle, saverClassName, "Screen Saver", style, 0, 0,
+                                  windowWidth, windowHeight, parentWindow, NULL, moduleInstance,
+                                  NULL);
     if (saverWindow == NULL) return 1;
     if (!preview) createMonitorWindows();
     return 0;
 }
 
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SaverSession* running = runningSession();
+    if (!running) return DefWindowProcA(window, message, wParam, lParam);
+    SaverSession& session = *running;
+    const bool preview = session.saverMode == modePreview;
     switch (message) {
     case WM_CREATE:
-        saverWindow = window;
-        // The images' creation may fail (no memory for a screen this size):
-        // the engine then draws nothing and never walks, so the window stays
-        // black and input still closes it.
-        saverEngine.framePresenter = presentToWindow;
-        saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
-        saverEngine.setUpAwaiting(windowWidth, windowHeight,
-                                  previewMode() ? MazeView::preview : MazeView::fullScreen,
-                                  saverSeed(), !saverFault("image"));
-        // The maze is seeded on another thread: the window is there at once
-        // and answers input while a huge maze is seeded.
-        beginSeeding(saverEngine);
+        session.saverWindow = window;
+        session.start(session.windowWidth, session.windowHeight,
+                      preview ? MazeView::preview : MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
-        if (!previewMode()) {
-            GetCursorPos(&savedCursorPos);
+        session.timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        if (!preview) {
+            GetCursorPos(&session.savedCursorPos);
             ShowCursor(FALSE);
         }
         break;
 
     case WM_DESTROY:
-        destroyMonitorWindows();
-        KillTimer(window, timerId);
+        session.destroyMonitorWindows();
+        KillTimer(window, session.timerId);
         ShowCursor(TRUE);
-        endSeeding(saverEngine);
-        saverEngine.releaseImages();
+        session.stop();
         PostQuitMessage(0);
         return 0;
 
     case WM_CLOSE:
-        if (previewMode()) {
-            DestroyWindow(window);
-        } else if (checkPasswordBeforeClose(saverWindow) == 0) {
-            DestroyWindow(window);
-        } else {
-            SetCursorPos(savedCursorPos.x, savedCursorPos.y);
-            mouseMoveCount = 0;
-        }
+        if (session.closeRequested()) DestroyWindow(window);
         return 0;
 
     case WM_ERASEBKGND: {
@@ -268,32 +222,34 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         GetClientRect(window, &client);
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(window, dc);
-        saverEngine.damageWholeFrame();
+        session.saverEngine.damageWholeFrame();
         break;
     }
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        if (!session.input(SaverInput::key)) break;
+        return askToClose(session);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        if (previewMode()) break;
-        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
-        return 0;
+        if (!session.input(SaverInput::button)) break;
+        return askToClose(session);
 
     case WM_SYSCOMMAND:
         return 0;
 
     case WM_TIMER: {
-        HDC dc = GetDC(saverWindow);
-        saverEngine.mazeTick(dc);
-        seedAheadAfterTick(saverEngine);
-        ReleaseDC(saverWindow, dc);
+        HDC dc = GetDC(session.saverWindow);
+        session.tick(dc);
+        ReleaseDC(session.saverWindow, dc);
         break;
     }
 
     case WM_MOUSEMOVE:
-        if (previewMode()) break;
-        return mouseMoved(window, LOWORD(lParam), HIWORD(lParam), wParam, lParam);
+        // x and y as the saver window reads them from its message.
+        if (session.input(SaverInput::pointerMoved, LOWORD(lParam), HIWORD(lParam)))
+            return askToClose(session);
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -3,7 +3,7 @@
 
 void MazeEngine::completeMaze() {
     MazeState& s = mazeState;
-    s.mazePhase = 1;
+    mazePhase = MazePhase::walking;
     const int32_t left = s.marginX, top = s.marginY;
     const int32_t right = s.marginX + s.mazeWidth - 1, bottom = s.marginY + s.mazeHeight - 1;
     // Entrance: the left border beside cell (0, 0), open in the frame only
@@ -14,8 +14,10 @@ void MazeEngine::completeMaze() {
     drawWall(right, bottom, right, bottom - s.corridorWidth, 0, 0, 0);
     // The record solver reads nothing of the frame, so the entrance may be
     // closed again before it runs.
-    awaitingSolution = solver.begin && methods->keepsPostRecord && solver.begin(solver.context, *this);
-    if (!awaitingSolution) solveMaze();
+    if (elsewhere && methods->keepsPostRecord && elsewhere->beginSolving(*this))
+        mazePhase = MazePhase::awaitingSolution;
+    else
+        solveMaze();
     frameImage.drawLine(left, top + 1, left, top + s.corridorWidth, 255, 255, 255);
     s.walkerStepsLeft = 0;
     s.walkerDirection = 1;

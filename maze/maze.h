@@ -33,8 +33,20 @@ struct MazeState {
     int32_t walkerDirection;  // 1 right, 2 down, 3 left, 4 up
     int32_t columns;
     int32_t rows;
-    int32_t mazePhase;  // 1 walking, anything else building
 };
+
+// Where a maze life stands. A life is built wall by wall, then walked; an
+// engine whose mazes and solutions are made elsewhere (MazeElsewhere) waits
+// for them in between. The numbers are the ones maze-render prints.
+enum class MazePhase : int32_t {
+    building = 0,          // walls are added tick by tick (also: no lattice to grow)
+    walking = 1,           // the walker follows the solution
+    awaitingMaze = 2,      // the next maze is seeded elsewhere: ticks show nothing new
+    awaitingSolution = 3,  // the completed maze is solved elsewhere
+};
+
+// The engine keeps a window's sides in 16 bits: no side is larger than this.
+const int32_t maxMazeSide = 32767;
 
 // Preview mode draws narrower corridors (5..9 pixels) than full screen.
 enum class MazeView { preview, fullScreen };
@@ -66,6 +78,24 @@ typedef void* MazeDevice;
 typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 struct MazeEngine;
+
+// Where an engine's mazes and solutions are made when not in its own ticks
+// (the saver makes them on worker threads): implemented by the engine's
+// owner, which keeps whatever it needs for that in the same object.
+class MazeElsewhere {
+public:
+    // Adopts a prepared maze into the engine (MazeEngine::adoptMaze) and
+    // returns true, or returns false while none is ready.
+    virtual bool takeMaze(MazeEngine& engine) = 0;
+    // Has engine.solveMaze() run elsewhere and returns true; false: the maze
+    // is solved in the tick after all.
+    virtual bool beginSolving(MazeEngine& engine) = 0;
+    // Whether the solve begun by beginSolving has ended.
+    virtual bool solutionReady(MazeEngine& engine) = 0;
+
+protected:
+    ~MazeElsewhere() = default;
+};
 
 // What differs between the ways of running a maze: how a wall is walked, how
 // the solution is found and how the frame gets back to the trail under the
@@ -109,11 +139,20 @@ struct MazeEngine {
     bool setUp(int32_t width, int32_t height, MazeView view, uint32_t seed,
                bool createImages = true);
     // The same without starting the maze: the engine then waits for one
-    // (awaitingMaze) that nextMaze hands it, seeded elsewhere.
+    // (MazePhase::awaitingMaze) that its MazeElsewhere hands it.
     bool setUpAwaiting(int32_t width, int32_t height, MazeView view, uint32_t seed,
                        bool createImages = true);
     // Gives back the images' and the mask's stores.
     void releaseImages();
+
+    MazePhase phase() const { return mazePhase; }
+    // Mazes started after a walk out of the previous one, since setUp.
+    uint64_t restarts() const { return restartCount; }
+
+    // Where mazes and solutions are made from now on: null, in the ticks.
+    // Taken away while a solution is awaited, the solve must have ended (the
+    // owner waited for it): the walker then sets out.
+    void makeElsewhere(MazeElsewhere* maker);
 
     // Random numbers: a 15-bit linear congruential generator.
     double unitRandom();
@@ -134,7 +173,7 @@ struct MazeEngine {
     // One more wall, or the completion of the maze when none is left.
     void buildStep();
     // One pixel of the walker; past the exit the next maze starts (or, with
-    // a nextMaze source, is awaited from it).
+    // a MazeElsewhere, is awaited from it).
     void stepWalker();
     // One timer tick: the phase's work, then presentFrame. While a maze is
     // awaited a tick takes it when it is ready, and presents nothing before.
@@ -197,44 +236,10 @@ struct MazeEngine {
     // as when the budget is spent): a prepared maze no longer wanted.
     std::atomic<bool> stopSeeding{false};
 
-    // Where the next maze comes from when the walker has left: null runs
-    // startMaze in the tick; otherwise take(context, *this) adopts a
-    // prepared maze and returns true, or returns false while none is ready.
-    struct MazeSource {
-        bool (*take)(void* context, MazeEngine& engine);
-        void* context;
-    };
-    MazeSource nextMaze{nullptr, nullptr};
-    bool awaitingMaze = false;
-    // Where a completed maze is solved: null solves it in the completion
-    // tick; otherwise begin(context, *this) has solveMaze run elsewhere and
-    // returns true (false: solved in the tick after all), and ready(context,
-    // *this) tells whether it has ended. The solve reads the post record and
-    // the state and writes only pathMask and the solver's scratch, which
-    // nothing else touches until the walker's first step; the ticks before
-    // that present nothing new. Only engines that keep the post record solve
-    // elsewhere.
-    struct SolveElsewhere {
-        bool (*begin)(void* context, MazeEngine& engine);
-        bool (*ready)(void* context, MazeEngine& engine);
-        void* context;
-    };
-    SolveElsewhere solver{nullptr, nullptr, nullptr};
-    bool awaitingSolution = false;
     // Writes pathMask for the completed maze (methods->solveMaze).
     void solveMaze();
-    // The awaited maze is the first one after setUpAwaiting, which setUp
-    // would have started before the first tick: the tick that takes it also
-    // does that tick's build step.
-    bool awaitingFirstMaze = false;
-
     PostRecord record;
     SolverScratch solverScratch;
-    // Where the walker's glow was last drawn, when it is in the frame.
-    bool glowDrawn = false;
-    int32_t glowX = 0, glowY = 0;
-    // The part of frameImage changed since it was last presented.
-    FrameArea frameDamage{0, 0, -1, -1};
     // At most this many pixels of a large change go out in one presentation
     // (0: no limit): a whole 8K frame is 100 MB, too much for one tick of a
     // loop that must answer input at once. The rest of it waits in
@@ -244,6 +249,23 @@ struct MazeEngine {
     FrameArea pendingArea{0, 0, -1, -1};
 
 private:
+    friend void restoreGlowSquare(MazeEngine& engine);
     void completeMaze();
     void resetRecord();
+    // The next maze is in place after a walk: counted, and built on.
+    void restarted();
+
+    MazePhase mazePhase = MazePhase::building;
+    // The awaited maze is the first one after setUpAwaiting, which setUp
+    // would have started before the first tick: the tick that takes it also
+    // does that tick's build step.
+    bool awaitingFirstMaze = false;
+    uint64_t restartCount = 0;
+    MazeElsewhere* elsewhere = nullptr;
+    // Where the walker's glow was last drawn, when it is in the frame (the
+    // walker has stepped since the maze was completed).
+    bool glowDrawn = false;
+    int32_t glowX = 0, glowY = 0;
+    // The part of frameImage changed since it was last presented.
+    FrameArea frameDamage{0, 0, -1, -1};
 };

@@ -8,7 +8,7 @@ uint32_t clockSeed() { return uint32_t(std::time(nullptr)); }
 bool MazeEngine::setUp(int32_t width, int32_t height, MazeView mazeView, uint32_t seed,
                        bool createImages) {
     const bool created = setUpAwaiting(width, height, mazeView, seed, createImages);
-    awaitingMaze = awaitingFirstMaze = false;
+    awaitingFirstMaze = false;
     startMaze();
     return created;
 }
@@ -31,9 +31,9 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
         const bool trail = trailImage.create(width, height, 24) == 1;
         created = frame && trail;
     }
-    awaitingMaze = true;
+    restartCount = 0;
+    mazePhase = MazePhase::awaitingMaze;
     awaitingFirstMaze = true;
-    awaitingSolution = false;
     return created;
 }
 
@@ -45,7 +45,6 @@ void MazeEngine::prepareNext(MazeEngine& next) const {
     next.seedDrawBudget = seedDrawBudget;
     next.directionDraws = 0;
     next.stopSeeding.store(false);
-    next.awaitingMaze = false;
     next.record.valid = false;
     next.record.mirror = nullptr;
     // Images like this engine's: the ones given back by the last adoption
@@ -85,7 +84,7 @@ void MazeEngine::adoptMaze(MazeEngine& prepared) {
     prepared.directionDraws = 0;
     seedBudgetSpent = prepared.seedBudgetSpent;
     pathMask.release();
-    awaitingMaze = false;
+    mazePhase = MazePhase::building;
     damageWholeFrame();
 }
 

@@ -22,32 +22,46 @@ void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t b
 void MazeEngine::damageWholeFrame() { frameDamage = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
 
 void MazeEngine::mazeTick(MazeDevice device) {
-    if (awaitingMaze) {
+    switch (mazePhase) {
+    case MazePhase::awaitingMaze:
         // The maze is seeded elsewhere: a tick takes it once it is ready,
         // and shows it as the restart's own tick would have; before that,
         // nothing new.
-        if (!nextMaze.take || !nextMaze.take(nextMaze.context, *this)) return;
-        awaitingMaze = false;
+        if (!elsewhere || !elsewhere->takeMaze(*this)) return;
         if (awaitingFirstMaze) {
             awaitingFirstMaze = false;
             buildStep();
+        } else {
+            restarted();
         }
-    } else if (mazeState.mazePhase == 1) {
+        break;
+    case MazePhase::awaitingSolution:
         // The walker follows the solution: while it is worked out elsewhere,
         // only what is still to go out of the completion's frame goes out.
-        if (awaitingSolution) {
-            if (!solver.ready(solver.context, *this)) {
-                if (!pendingArea.empty()) presentFrame(device);
-                return;
-            }
-            awaitingSolution = false;
+        if (!elsewhere->solutionReady(*this)) {
+            if (!pendingArea.empty()) presentFrame(device);
+            return;
         }
+        mazePhase = MazePhase::walking;
         stepWalker();
-        if (awaitingMaze) return;
-    } else {
+        if (mazePhase == MazePhase::awaitingMaze) return;
+        break;
+    case MazePhase::walking:
+        stepWalker();
+        if (mazePhase == MazePhase::awaitingMaze) return;
+        break;
+    case MazePhase::building:
         buildStep();
+        break;
     }
     presentFrame(device);
+}
+
+void MazeEngine::restarted() { ++restartCount; }
+
+void MazeEngine::makeElsewhere(MazeElsewhere* maker) {
+    elsewhere = maker;
+    if (!maker && mazePhase == MazePhase::awaitingSolution) mazePhase = MazePhase::walking;
 }
 
 namespace {

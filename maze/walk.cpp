@@ -174,7 +174,7 @@ void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule, false>(engine); }
 
 void MazeEngine::startMaze() {
     MazeState& s = mazeState;
-    s.mazePhase = 0;
+    mazePhase = MazePhase::building;
     record.valid = false;
     record.mirror = nullptr;
     frameImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);

@@ -94,9 +94,13 @@ void MazeEngine::stepWalker() {
 
     if (s.walkerX > s.marginX + s.mazeWidth + 1 || s.walkerY > s.marginY + s.mazeHeight + 1) {
         pathMask.release();
-        if (nextMaze.take)
-            awaitingMaze = !nextMaze.take(nextMaze.context, *this);
-        else
+        if (!elsewhere) {
             startMaze();
+            restarted();
+        } else if (elsewhere->takeMaze(*this)) {
+            restarted();
+        } else {
+            mazePhase = MazePhase::awaitingMaze;
+        }
     }
 }

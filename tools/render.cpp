@@ -125,9 +125,10 @@ struct Progress {
 
 // How far the maze under way is: its build (by posts scanned) counts for
 // the first half, the walk (by the walker's way across) for the second.
-double mazeFraction(const MazeState& s) {
+double mazeFraction(const MazeEngine& engine) {
+    const MazeState& s = engine.mazeState;
     if (s.columns < 2 || s.rows < 2 || s.cellPitch < 1) return 0;
-    if (s.mazePhase == 1) return 0.5 + 0.5 * double(s.walkerX - s.marginX) / s.mazeWidth;
+    if (engine.phase() == MazePhase::walking) return 0.5 + 0.5 * double(s.walkerX - s.marginX) / s.mazeWidth;
     const double posts = double(s.columns - 1) * (s.rows - 1);
     const double done =
         double((s.scanY - s.marginY) / s.cellPitch - 1) * (s.columns - 1) +
@@ -305,7 +306,7 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
                 char hex[17];
                 formatHex64(imageHash(frameImage), hex);
                 if (std::fprintf(out, "tick %" PRId64 " phase %d corridor %d fnv %s\n", tick,
-                                 int(state.mazePhase), int(state.corridorWidth),
+                                 int(engine->phase()), int(state.corridorWidth),
                                  hex) < 0 ||
                     std::ferror(out)) {
                     std::snprintf(message, sizeof message, "cannot write the hashes: %s",
@@ -328,7 +329,7 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
         if (last || status != renderOk) break;
 
         // A layout without a lattice never completes a maze.
-        if (o.mazes > 0 && state.mazePhase != 1 && !engine->mazeCanGrow()) {
+        if (o.mazes > 0 && engine->phase() != MazePhase::walking && !engine->mazeCanGrow()) {
             std::snprintf(message, sizeof message,
                           "a %dx%d window holds no maze with corridor %d, so maze %" PRId64
                           " never ends (use --ticks)",
@@ -337,7 +338,6 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
             status = renderBadInput;
             break;
         }
-        const int32_t phaseBefore = state.mazePhase;
         const int64_t presentedBefore = capture.presented;
         engine->mazeTick(&capture);
         ++tick;
@@ -348,7 +348,7 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
             status = renderEngineFault;
             break;
         }
-        if (phaseBefore == 1 && state.mazePhase == 0) ++restarts;
+        restarts = int64_t(engine->restarts());
         last = o.ticks >= 0 ? tick == o.ticks : restarts == o.mazes;
 
         char detail[80];
@@ -358,8 +358,8 @@ int runRender(const RenderOptions& o, FILE* out, FILE* err) {
         } else {
             std::snprintf(detail, sizeof detail, "tick %" PRId64 ", maze %" PRId64 " of %" PRId64
                           " %s", tick, restarts + 1, o.mazes,
-                          state.mazePhase == 1 ? "walking" : "building");
-            progress.update((double(restarts) + mazeFraction(state)) / double(o.mazes), detail);
+                          engine->phase() == MazePhase::walking ? "walking" : "building");
+            progress.update((double(restarts) + mazeFraction(*engine)) / double(o.mazes), detail);
         }
     }
     progress.end();

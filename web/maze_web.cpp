@@ -66,7 +66,7 @@ bool start(int32_t width, int32_t height, bool preview) {
 void tick() { maze.mazeTick(nullptr); }
 
 const DibImage& frame() { return maze.frameImage; }
-int32_t phase() { return maze.mazeState.mazePhase; }
+int32_t phase() { return int32_t(maze.phase()); }
 int32_t corridor() { return maze.mazeState.corridorWidth; }
 
 }  // namespace engine

@@ -21,10 +21,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "platform/headless.h"
 
 namespace {
+
+// The saver whose password check is fuzzed.
+SaverSession session;
 
 std::string registryFolder;
 std::string valuePath;
@@ -68,8 +71,8 @@ int countLog(const char* line) {
 extern "C" BOOL testPasswordDialog(HWND window) {
     ++dialog.calls;
     dialog.window = window;
-    dialog.depthInside = passwordCheckDepth;
-    if (dialog.reenter) dialog.innerResult = checkPasswordBeforeClose(saverHandle);
+    dialog.depthInside = session.passwordCheckDepth;
+    if (dialog.reenter) dialog.innerResult = session.checkPasswordBeforeClose(saverHandle);
     return dialog.answer;
 }
 
@@ -140,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t messages = inUse && !reachable ? 1 : 0;
 
     headlessStart();
-    passwordCheckDepth = 0;
+    session.passwordCheckDepth = 0;
     dialog = Dialog{0, nullptr, accepts ? 1 : 0, reenter, -1, -1};
-    const int result = checkPasswordBeforeClose(saverHandle);
+    const int result = session.checkPasswordBeforeClose(saverHandle);
 
     if (result != expected) fail("wrong decision", bytes, length, present);
     if (dialog.calls != (asks ? 1 : 0)) fail("dialog asked wrongly", bytes, length, present);
@@ -151,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (asks && reenter && dialog.innerResult != 1)
         fail("close during the dialog not refused", bytes, length, present);
     if (headlessMessageBoxes().size() != messages) fail("wrong messages", bytes, length, present);
-    if (passwordCheckDepth != 0) fail("counter not back at 0", bytes, length, present);
+    if (session.passwordCheckDepth != 0) fail("counter not back at 0", bytes, length, present);
     if (countLog("RegCreateKeyExA") != countLog("RegCloseKey"))
         fail("key left open", bytes, length, present);
     int loads = 0;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/display_mode.h"
-#include "host/saver.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
 #include "tools/frames.h"
@@ -70,14 +69,11 @@ class DisplayModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessStart();
-        saverMode = 0;
-        saverWindow = nullptr;
-        timerId = 0;
         err = tmpfile();
     }
     void TearDown() override {
-        DestroyWindow(displayWindow);
-        saverEngine.releaseImages();
+        DestroyWindow(session.saverWindow);
+        session.stop();
         fclose(err);
     }
     // Starts the mode on the daemon's window of the given size.
@@ -88,8 +84,8 @@ protected:
         options.windowId = uint32_t(reinterpret_cast<uintptr_t>(daemonWindow));
         options.seeded = true;
         options.seed = seed;
-        EXPECT_EQ(startDisplayMode(options, nullptr, err), 0) << errText();
-        return displayWindow;
+        EXPECT_EQ(startDisplayMode(session, options, nullptr, err), 0) << errText();
+        return session.saverWindow;
     }
     std::string errText() {
         rewind(err);
@@ -99,6 +95,8 @@ protected:
         return text;
     }
     FILE* err = nullptr;
+    // Each test's own saver, made fresh with the fixture.
+    SaverSession session;
 };
 
 TEST(DisplayModeArguments, WindowIds) {
@@ -191,12 +189,12 @@ TEST_F(DisplayModeTest, FramesAreMazeRendersAtTheWindowSize) {
     ASSERT_EQ(expected.size(), size_t(ticks + 1));
     HWND window = start(width, height, 42);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(saverMode, 2);
+    EXPECT_EQ(session.saverMode, 2);
     int mismatches = 0;
     bool walked = false;
     for (int tick = 1; tick <= ticks && mismatches < 3; ++tick) {
         headlessRunFor(5);
-        walked = walked || saverEngine.mazeState.mazePhase == 1;
+        walked = walked || session.saverEngine.phase() == MazePhase::walking;
         std::string got = shownHash(window, width, height);
         if (got != expected[size_t(tick)]) {
             ++mismatches;
@@ -213,7 +211,7 @@ TEST_F(DisplayModeTest, ResizeStartsANewMazeAtTheNewSize) {
     HWND window = start(200, 150, 7);
     ASSERT_NE(window, nullptr);
     headlessRunFor(5 * 40);
-    uint32_t state = saverEngine.randomState();
+    uint32_t state = session.saverEngine.randomState();
     headlessResizeForeignWindow(daemonWindow, 240, 100);
     const int ticks = 200;
     std::vector<std::string> got;
@@ -221,10 +219,10 @@ TEST_F(DisplayModeTest, ResizeStartsANewMazeAtTheNewSize) {
         headlessRunFor(5);
         got.push_back(shownHash(window, 240, 100));
     }
-    EXPECT_EQ(saverEngine.mazeState.screenWidth, 240);
-    EXPECT_EQ(saverEngine.mazeState.screenHeight, 100);
-    EXPECT_EQ(saverEngine.frameImage.width(), 240);
-    EXPECT_EQ(saverEngine.frameImage.height(), 100);
+    EXPECT_EQ(session.saverEngine.mazeState.screenWidth, 240);
+    EXPECT_EQ(session.saverEngine.mazeState.screenHeight, 100);
+    EXPECT_EQ(session.saverEngine.frameImage.width(), 240);
+    EXPECT_EQ(session.saverEngine.frameImage.height(), 100);
     DestroyWindow(window);
     std::vector<std::string> expected = renderHashes(240, 100, state, ticks);
     ASSERT_EQ(expected.size(), size_t(ticks + 1));
@@ -265,16 +263,16 @@ TEST_F(DisplayModeTest, EndsWhenTheWindowGoes) {
     EXPECT_TRUE(headlessQuitSeen(&code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(headlessTimers().empty());
-    EXPECT_EQ(saverEngine.frameImage.width(), 0);
+    EXPECT_EQ(session.saverEngine.frameImage.width(), 0);
 }
 
 TEST_F(DisplayModeTest, AWindowThatDoesNotExistIsReported) {
     DisplayModeOptions options;
     options.windowGiven = true;
     options.windowId = 0x1234;
-    EXPECT_EQ(startDisplayMode(options, nullptr, err), displayNoWindow);
+    EXPECT_EQ(startDisplayMode(session, options, nullptr, err), displayNoWindow);
     EXPECT_NE(errText().find("no window 0x1234"), std::string::npos) << errText();
-    EXPECT_EQ(displayWindow, nullptr);
+    EXPECT_EQ(session.saverWindow, nullptr);
 }
 
 TEST_F(DisplayModeTest, TheDaemonsWindowComesFromItsEnvironment) {
@@ -285,18 +283,18 @@ TEST_F(DisplayModeTest, TheDaemonsWindowComesFromItsEnvironment) {
         headlessAddForeignWindow(daemonWindow, RECT{0, 0, 64, 48}, nullptr);
         DisplayModeOptions options;
         options.root = true;
-        EXPECT_EQ(startDisplayMode(options, text, err), 0) << text << ": " << errText();
-        EXPECT_TRUE(IsWindow(displayWindow)) << text;
-        EXPECT_EQ(saverEngine.mazeState.screenWidth, 64) << text;
-        EXPECT_EQ(saverEngine.mazeState.screenHeight, 48) << text;
+        EXPECT_EQ(startDisplayMode(session, options, text, err), 0) << text << ": " << errText();
+        EXPECT_TRUE(IsWindow(session.saverWindow)) << text;
+        EXPECT_EQ(session.saverEngine.mazeState.screenWidth, 64) << text;
+        EXPECT_EQ(session.saverEngine.mazeState.screenHeight, 48) << text;
     }
     headlessStart();
     headlessAddForeignWindow(daemonWindow, RECT{0, 0, 64, 48}, nullptr);
     DisplayModeOptions options;
     options.root = true;
-    EXPECT_EQ(startDisplayMode(options, "0x2a0000g", err), displayBadInput);
+    EXPECT_EQ(startDisplayMode(session, options, "0x2a0000g", err), displayBadInput);
     EXPECT_NE(errText().find("XSCREENSAVER_WINDOW='0x2a0000g'"), std::string::npos);
-    EXPECT_FALSE(IsWindow(displayWindow));
+    EXPECT_FALSE(IsWindow(session.saverWindow));
 }
 
 }  // namespace

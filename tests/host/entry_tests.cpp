@@ -55,11 +55,11 @@ TEST_F(EntryTest, AnotherFullScreenSaverEndsEveryStartAtOnce) {
     for (const char* line : {"/s", "/p 5", "/c", "/a", ""}) {
         char text[16];
         snprintf(text, sizeof text, "%s", line);
-        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0) << line;
+        EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0) << line;
     }
     EXPECT_TRUE(headlessLog().empty());
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(saverWindow, nullptr);
+    EXPECT_EQ(session.saverWindow, nullptr);
 }
 
 TEST_F(EntryTest, PreviewWindowDoesNotBlockNewStartsButFullScreenDoes) {
@@ -74,16 +74,16 @@ TEST_F(EntryTest, ConfigureAndUnknownSwitchesExitWithoutShowingAnything) {
     for (const char* line : {"/c", "", "/x", "hello", "/c:1234"}) {
         char text[16];
         snprintf(text, sizeof text, "%s", line);
-        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0) << line;
+        EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0) << line;
     }
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(saverWindow, nullptr);
+    EXPECT_EQ(session.saverWindow, nullptr);
     EXPECT_EQ(logIndex("SetTimer"), -1);
 }
 
 TEST_F(EntryTest, ChangePasswordWithoutProviderShowsMprMessage) {
     char text[] = "/a";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     const HeadlessMessageBox& box = headlessMessageBoxes()[0];
     EXPECT_EQ(box.text, "MPR.DLL\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
@@ -102,7 +102,7 @@ TEST_F(EntryTest, ChangePasswordCallsProviderWithParentWindow) {
         changeCall = ChangeCall();
         char text[16];
         snprintf(text, sizeof text, "%s", test.line);
-        EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+        EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
         EXPECT_EQ(changeCall.calls, 1);
         EXPECT_EQ(changeCall.provider, "SCRSAVE");
         EXPECT_EQ(changeCall.window, test.window);
@@ -117,7 +117,7 @@ TEST_F(EntryTest, ChangePasswordWithoutExportFreesLibrarySilently) {
     useComponents(componentsWithoutExports);
     changeCall = ChangeCall();
     char text[] = "/a";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     EXPECT_EQ(changeCall.calls, 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_EQ(countLog("LoadLibraryA MPR.DLL"), 1);
@@ -126,7 +126,7 @@ TEST_F(EntryTest, ChangePasswordWithoutExportFreesLibrarySilently) {
 
 TEST_F(EntryTest, PreviewInsideSomethingThatIsNoWindowShowsCreationMessage) {
     char text[] = "/p 999";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     const HeadlessMessageBox& box = headlessMessageBoxes()[0];
     EXPECT_EQ(box.text,
@@ -138,6 +138,7 @@ TEST_F(EntryTest, PreviewInsideSomethingThatIsNoWindowShowsCreationMessage) {
 
 // Feeds the message loop of a full-screen run: after 100 ms of ticks, a key.
 struct LoopScript {
+    SaverSession* session = nullptr;
     bool keySent = false;
     int framesBeforeKey = 0;
 };
@@ -146,7 +147,7 @@ void pressKeyLater(void* context) {
     LoopScript* script = static_cast<LoopScript*>(context);
     if (!script->keySent && headlessTime() >= 100) {
         script->keySent = true;
-        script->framesBeforeKey = headlessPresentCount(saverWindow);
+        script->framesBeforeKey = headlessPresentCount(script->session->saverWindow);
         headlessInput(WM_KEYDOWN, 'A', 0);
     }
 }
@@ -154,16 +155,17 @@ void pressKeyLater(void* context) {
 TEST_F(EntryTest, FullScreenRunTicksUntilKeyAndExitsWithZero) {
     headlessSetScreenSize(320, 200);
     LoopScript script;
+    script.session = &session;
     headlessSetIdleHook(pressKeyLater, &script);
     char text[] = "/s";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     headlessSetIdleHook(nullptr, nullptr);
     EXPECT_TRUE(script.keySent);
     EXPECT_GE(script.framesBeforeKey, 19);  // a tick every 5 ms
-    EXPECT_FALSE(IsWindow(saverWindow));
+    EXPECT_FALSE(IsWindow(session.saverWindow));
     EXPECT_TRUE(headlessCursorVisible());
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
 }
 
 }  // namespace

@@ -53,15 +53,15 @@ TEST_P(ImageFailureTest, OpensShowsBlackNeverWalksAndClosesOnInput) {
     faults.set("image");
     HWND window = start(preview);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
-    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.trailImage.pixels(), nullptr);
     EXPECT_EQ(headlessTimers().size(), 1u);
     // Long enough for several whole mazes of this size, had there been a
     // store to draw them in.
     headlessRunFor(20000);
     EXPECT_TRUE(alive(window));
-    EXPECT_NE(saverEngine.mazeState.mazePhase, 1);
-    EXPECT_EQ(saverEngine.pathMask.buffer(), nullptr);
+    EXPECT_NE(session.saverEngine.phase(), MazePhase::walking);
+    EXPECT_EQ(session.saverEngine.pathMask.buffer(), nullptr);
     EXPECT_EQ(litPixels(window), 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     askToClose(window, preview);
@@ -78,7 +78,7 @@ TEST_P(ImageFailureTest, WithoutTheFaultTheSameRunDrawsAndWalks) {
     bool walked = false;
     for (int second = 0; second < 60 && !walked; ++second) {
         headlessRunFor(1000);
-        walked = saverEngine.mazeState.mazePhase == 1;
+        walked = session.saverEngine.phase() == MazePhase::walking;
     }
     EXPECT_TRUE(walked);
     EXPECT_GT(litPixels(window), 0);
@@ -93,20 +93,20 @@ TEST_P(TimerFailureTest, NothingAnimatesAndInputStillCloses) {
     faults.set("timer");
     HWND window = start(preview);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(timerId, 0u);
+    EXPECT_EQ(session.timerId, 0u);
     EXPECT_TRUE(headlessTimers().empty());
     EXPECT_EQ(countLog("SetTimer 5"), 0);
-    const size_t bytes = size_t(saverEngine.frameImage.rowBytes()) * size_t(saverEngine.frameImage.height());
+    const size_t bytes = size_t(session.saverEngine.frameImage.rowBytes()) * size_t(session.saverEngine.frameImage.height());
     ASSERT_GT(bytes, 0u);
-    std::vector<uint8_t> before(saverEngine.frameImage.pixels(), saverEngine.frameImage.pixels() + bytes);
+    std::vector<uint8_t> before(session.saverEngine.frameImage.pixels(), session.saverEngine.frameImage.pixels() + bytes);
     headlessRunFor(2000);
     EXPECT_TRUE(alive(window));
     EXPECT_EQ(headlessPresentCount(window), 0);
     EXPECT_EQ(litPixels(window), 0);
-    EXPECT_EQ(memcmp(before.data(), saverEngine.frameImage.pixels(), bytes), 0);
+    EXPECT_EQ(memcmp(before.data(), session.saverEngine.frameImage.pixels(), bytes), 0);
     askToClose(window, preview);
     EXPECT_FALSE(alive(window));
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
     EXPECT_TRUE(headlessCursorVisible());
     int code = -1;
     EXPECT_TRUE(headlessQuitSeen(&code));
@@ -128,10 +128,10 @@ TEST_F(FaultTest, ProgramWithoutTimerEndsOnKeyWithZero) {
     int calls = 0;
     headlessSetIdleHook(pressKeyOnce, &calls);
     char text[] = "/s";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(IsWindow(saverWindow));
-    EXPECT_EQ(headlessPresentCount(saverWindow), 0);
+    EXPECT_FALSE(IsWindow(session.saverWindow));
+    EXPECT_EQ(headlessPresentCount(session.saverWindow), 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
@@ -170,12 +170,12 @@ TEST_F(FaultTest, PreviewProgramEndsWithZeroWhenParentGoes) {
     headlessAddForeignWindow(script.parent, RECT{0, 0, 152, 112}, nullptr);
     headlessSetIdleHook(removeParentLater, &script);
     char text[] = "/p 86";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     EXPECT_TRUE(script.removed);
-    EXPECT_GE(headlessPresentCount(saverWindow), 20);
-    EXPECT_FALSE(IsWindow(saverWindow));
+    EXPECT_GE(headlessPresentCount(session.saverWindow), 20);
+    EXPECT_FALSE(IsWindow(session.saverWindow));
     EXPECT_EQ(countLog("KillTimer"), 1);
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 

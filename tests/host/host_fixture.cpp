@@ -8,11 +8,6 @@
 #include <cstring>
 #include <ftw.h>
 
-const char cannotVerifyText[] =
-    "\x83\x70\x83\x58\x83\x8f\x81\x5b\x83\x68\x82\xf0\x8a\x6d\x94\x46\x82\xc5\x82\xab\x82\xdc"
-    "\x82\xb9\x82\xf1";
-const char settingErrorCaption[] = "\x90\xdd\x92\xe8\x92\x6c\x8e\xe6\x93\xbe\x83\x47\x83\x89\x81\x5b";
-
 PasswordDialog passwordDialog;
 
 extern "C" BOOL testPasswordDialog(HWND window) {
@@ -28,15 +23,7 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 void HostTest::SetUp() {
     headlessStart();
-    moduleInstance = reinterpret_cast<HINSTANCE>(this);
-    saverMode = 0;
-    parentWindow = nullptr;
-    saverWindow = nullptr;
-    windowX = windowY = 0;
-    timerId = 0;
-    savedCursorPos = POINT{0, 0};
-    mouseMoveCount = 0;
-    passwordCheckDepth = 0;
+    session.moduleInstance = reinterpret_cast<HINSTANCE>(this);
     passwordDialog = PasswordDialog();
     char folder[] = "/tmp/mazesaver-host-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -47,10 +34,9 @@ void HostTest::SetUp() {
 
 void HostTest::TearDown() {
     // A window left open leaves its seeding running: stop it first.
-    endSeeding(saverEngine);
+    session.stop();
     headlessSetIdleHook(nullptr, nullptr);
     headlessSetMessageBoxHook(nullptr, nullptr);
-    saverEngine.releaseImages();
     nftw(registryFolder.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -88,17 +74,17 @@ void HostTest::useComponents(Components which) {
 HWND HostTest::startFullScreen(int cursorX, int cursorY) {
     headlessSetScreenSize(320, 200);
     headlessPlaceCursor(cursorX, cursorY);
-    saverMode = 2;
-    EXPECT_EQ(createSaverWindow(0), 0);
-    return saverWindow;
+    session.saverMode = 2;
+    EXPECT_EQ(session.createSaverWindow(0), 0);
+    return session.saverWindow;
 }
 
 HWND HostTest::startPreview(HWND parent, RECT parentRect) {
     headlessAddForeignWindow(parent, parentRect, nullptr);
-    parentWindow = parent;
-    saverMode = 1;
-    EXPECT_EQ(createSaverWindow(1), 0);
-    return saverWindow;
+    session.parentWindow = parent;
+    session.saverMode = 1;
+    EXPECT_EQ(session.createSaverWindow(1), 0);
+    return session.saverWindow;
 }
 
 int HostTest::countLog(const std::string& line) const {

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
 #include "tests/common/saved_state.h"
-
-extern const char cannotVerifyText[];
-extern const char settingErrorCaption[];
 
 // The test side of the password component's dialog (see password_component.cpp).
 struct PasswordDialog {
@@ -46,6 +43,8 @@ protected:
     int logIndex(const std::string& prefix) const;
 
     std::string registryFolder;
+    // Each test's own saver, made fresh with the fixture.
+    SaverSession session;
 
 private:
     // The registry folder and the library path are this test's own; the

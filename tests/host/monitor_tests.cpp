@@ -40,25 +40,25 @@ protected:
     }
 
     HWND start(int cursorX = 100, int cursorY = 100) {
-        saverWindow = nullptr;
-        mouseMoveCount = 0;
+        session.saverWindow = nullptr;
+        session.mouseMoveCount = 0;
         headlessSetMonitors(GetParam().monitors);
         headlessPlaceCursor(cursorX, cursorY);
-        saverMode = 2;
-        EXPECT_EQ(createSaverWindow(0), 0);
-        return saverWindow;
+        session.saverMode = 2;
+        EXPECT_EQ(session.createSaverWindow(0), 0);
+        return session.saverWindow;
     }
 
     std::vector<HWND> covers() const {
         std::vector<HWND> list;
-        for (int i = 0; i < monitorWindowCount(); ++i) list.push_back(monitorWindow(i));
+        for (int i = 0; i < session.monitorWindowCount(); ++i) list.push_back(session.monitorWindow(i));
         return list;
     }
 
     void expectAllGone(HWND saver, const std::vector<HWND>& monitorWindows) {
         EXPECT_FALSE(alive(saver));
         for (HWND window : monitorWindows) EXPECT_FALSE(alive(window));
-        EXPECT_EQ(monitorWindowCount(), 0);
+        EXPECT_EQ(session.monitorWindowCount(), 0);
         EXPECT_EQ(FindWindowA(monitorClassName, NULL), nullptr);
         EXPECT_EQ(FindWindowA(saverClassName, NULL), nullptr);
         EXPECT_TRUE(headlessCursorVisible());
@@ -72,8 +72,8 @@ TEST_P(MonitorTest, EveryOtherMonitorGetsABlackTopmostWindowOfItsOwnClass) {
     RECT rect;
     ASSERT_TRUE(GetWindowRect(saver, &rect));
     EXPECT_TRUE(sameRect(rect, primaryRect));
-    EXPECT_EQ(saverEngine.mazeState.screenWidth, 320);
-    EXPECT_EQ(saverEngine.mazeState.screenHeight, 200);
+    EXPECT_EQ(session.saverEngine.mazeState.screenWidth, 320);
+    EXPECT_EQ(session.saverEngine.mazeState.screenHeight, 200);
 
     std::vector<RECT> expected = others();
     std::vector<HWND> windows = covers();
@@ -105,18 +105,16 @@ TEST_P(MonitorTest, EveryOtherMonitorGetsABlackTopmostWindowOfItsOwnClass) {
 // clock's second when the run began.
 std::vector<uint8_t> runSaver(const std::vector<HeadlessMonitor>& monitors, time_t* began) {
     headlessStart();
-    saverWindow = nullptr;
-    mouseMoveCount = 0;
-    saverEngine.releaseImages();
+    SaverSession session;
     headlessSetScreenSize(320, 200);
     headlessSetMonitors(monitors);
     headlessPlaceCursor(100, 100);
-    saverMode = 2;
+    session.saverMode = 2;
     *began = time(nullptr);
-    EXPECT_EQ(createSaverWindow(0), 0);
+    EXPECT_EQ(session.createSaverWindow(0), 0);
     headlessRunFor(300);
-    std::vector<uint8_t> shown = *headlessShown(saverWindow);
-    DestroyWindow(saverWindow);
+    std::vector<uint8_t> shown = *headlessShown(session.saverWindow);
+    DestroyWindow(session.saverWindow);
     return shown;
 }
 
@@ -182,7 +180,7 @@ TEST_P(MonitorTest, MouseMoveRuleUsesScreenPositionsOnEveryMonitor) {
             headlessPump();
         }
         ASSERT_TRUE(alive(saver)) << area.left << "," << area.top;
-        EXPECT_EQ(mouseMoveCount, 12);
+        EXPECT_EQ(session.mouseMoveCount, 12);
         headlessMouseMove(startX - 4, startY + 4);
         headlessPump();
         expectAllGone(saver, windows);
@@ -222,7 +220,7 @@ TEST_F(HostTest, PreviewCoversNoMonitor) {
     headlessSetMonitors({{primaryRect, true}, {RECT{320, 0, 520, 150}, false}});
     HWND window = startPreview(reinterpret_cast<HWND>(0x77), RECT{0, 0, 80, 60});
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(monitorWindowCount(), 0);
+    EXPECT_EQ(session.monitorWindowCount(), 0);
     EXPECT_EQ(FindWindowA(monitorClassName, NULL), nullptr);
 }
 

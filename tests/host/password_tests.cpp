@@ -30,13 +30,13 @@ protected:
         useComponents(componentsWithExports);
         passwordDialog.answer = dialog == dialogAccepts ? 1 : 0;
         HWND window = startFullScreen();
-        EXPECT_EQ(checkPasswordBeforeClose(window), result);
+        EXPECT_EQ(session.checkPasswordBeforeClose(window), result);
         EXPECT_EQ(passwordDialog.calls, dialog == noDialog ? 0 : 1);
         if (dialog != noDialog) {
             EXPECT_EQ(passwordDialog.window, window);
         }
         EXPECT_TRUE(headlessMessageBoxes().empty());
-        EXPECT_EQ(passwordCheckDepth, 0);
+        EXPECT_EQ(session.passwordCheckDepth, 0);
         EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
         EXPECT_EQ(countLog("LoadLibraryA PASSWORD.CPL"), countLog("FreeLibrary"));
     }
@@ -146,10 +146,10 @@ TEST_P(ValueEntryTest, OnlyRegularFilesAreReadAndNothingBlocks) {
     useComponents(componentsWithExports);
     passwordDialog.answer = 0;
     HWND window = startFullScreen();
-    EXPECT_EQ(checkPasswordBeforeClose(window), test.dialog == noDialog ? 0 : 1);
+    EXPECT_EQ(session.checkPasswordBeforeClose(window), test.dialog == noDialog ? 0 : 1);
     EXPECT_EQ(passwordDialog.calls, test.dialog == noDialog ? 0 : 1);
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ValueEntryTest, ::testing::ValuesIn(entryCases));
@@ -171,7 +171,7 @@ TEST_F(PasswordTest, HugeValueIsNotReadWhole) {
     passwordDialog.answer = 0;
     HWND window = startFullScreen();
     long before = residentKilobytes();
-    EXPECT_EQ(checkPasswordBeforeClose(window), 1);
+    EXPECT_EQ(session.checkPasswordBeforeClose(window), 1);
     EXPECT_EQ(passwordDialog.calls, 1);
     EXPECT_LT(residentKilobytes() - before, 64 * 1024);
 
@@ -196,7 +196,7 @@ TEST_F(PasswordTest, MissingKeyIsCreated) {
     struct stat info;
     ASSERT_NE(stat(desktopKeyFolder().c_str(), &info), 0);
     HWND window = startFullScreen();
-    EXPECT_EQ(checkPasswordBeforeClose(window), 0);
+    EXPECT_EQ(session.checkPasswordBeforeClose(window), 0);
     EXPECT_EQ(stat(desktopKeyFolder().c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
@@ -232,7 +232,7 @@ TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
         EXPECT_EQ(box.caption, settingErrorCaption);
         EXPECT_EQ(box.style, UINT(MB_OK));
     }
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     EXPECT_EQ(countLog("FreeLibrary"), test.libraryLoads ? 2 : 0);
     EXPECT_EQ(countLog("RegCreateKeyExA"), countLog("RegCloseKey"));
 }
@@ -323,13 +323,13 @@ TEST_P(UnopenableKeyTest, ShowsFailureAndStaysOpen) {
     passwordDialog.answer = 1;
     test.prepare(registryFolder);
     HWND window = startFullScreen();
-    EXPECT_EQ(checkPasswordBeforeClose(window), 1);
+    EXPECT_EQ(session.checkPasswordBeforeClose(window), 1);
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(headlessMessageBoxes()[0].text, cannotVerifyText);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, settingErrorCaption);
     EXPECT_EQ(headlessMessageBoxes()[0].style, UINT(MB_OK));
     EXPECT_EQ(passwordDialog.calls, 0);
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     EXPECT_EQ(countLog("RegCloseKey"), 0);
     // Through the window: input does not close it.
     headlessInput(WM_KEYDOWN, 'A', 0);
@@ -346,15 +346,18 @@ int innerResult;
 int depthDuringDialog;
 int framesBefore, framesAfter;
 
+// The dialog's and the message box's callbacks reach the saver whose window
+// is open.
 void inputDuringDialog() {
-    depthDuringDialog = passwordCheckDepth;
-    framesBefore = headlessPresentCount(saverWindow);
+    SaverSession& session = *runningSession();
+    depthDuringDialog = session.passwordCheckDepth;
+    framesBefore = headlessPresentCount(session.saverWindow);
     headlessRunFor(30);
-    framesAfter = headlessPresentCount(saverWindow);
-    mouseMoveCount = 9;
+    framesAfter = headlessPresentCount(session.saverWindow);
+    session.mouseMoveCount = 9;
     headlessInput(WM_LBUTTONDOWN, 0, 0);
     headlessPump();
-    innerResult = checkPasswordBeforeClose(saverWindow);
+    innerResult = session.checkPasswordBeforeClose(session.saverWindow);
 }
 
 TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
@@ -374,14 +377,15 @@ TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
     EXPECT_EQ(headlessCursor().x, 70);
     EXPECT_EQ(headlessCursor().y, 80);
     EXPECT_EQ(countLog("RegCreateKeyExA"), 1);
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     EXPECT_FALSE(alive(window));  // the outer check accepted
 }
 
 void inputDuringMessageBox(void*) {
-    framesBefore = headlessPresentCount(saverWindow);
+    SaverSession& session = *runningSession();
+    framesBefore = headlessPresentCount(session.saverWindow);
     headlessRunFor(20);
-    framesAfter = headlessPresentCount(saverWindow);
+    framesAfter = headlessPresentCount(session.saverWindow);
     headlessInput(WM_KEYDOWN, 0x41, 0);
     headlessPump();
 }
@@ -396,7 +400,7 @@ TEST_F(PasswordTest, FailureMessageKeepsSaverRunningAndRefusesNestedClose) {
     EXPECT_TRUE(alive(window));
     EXPECT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(framesAfter - framesBefore, 4);
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_P(SecurityTest, ClosesOnlyWhenComponentAccepts) {
     EXPECT_EQ(passwordDialog.calls, dialog ? requests : 0);
     EXPECT_EQ(headlessMessageBoxes().size(), size_t(dialog ? 0 : requests));
     EXPECT_EQ(countLog("RegCreateKeyExA"), requests);
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     EXPECT_FALSE(headlessCursorVisible());
     EXPECT_EQ(headlessCursor().x, 60);
     EXPECT_EQ(headlessCursor().y, 50);
@@ -132,20 +132,22 @@ size_t cursorSets() {
     return count;
 }
 
+// Runs inside the password dialog of the saver whose window is open.
 void slowDialogWithRequests() {
-    slow.depthInside = passwordCheckDepth;
-    slow.framesBefore = headlessPresentCount(saverWindow);
+    SaverSession& session = *runningSession();
+    slow.depthInside = session.passwordCheckDepth;
+    slow.framesBefore = headlessPresentCount(session.saverWindow);
     slow.cursorSetsBefore = cursorSets();
     headlessRunFor(1000);
     for (int i = 0; i < 2500; ++i) {
         headlessInput(WM_KEYDOWN, 'K', 0);
         headlessInput(WM_LBUTTONDOWN, 0, 0);
-        PostMessageA(saverWindow, WM_CLOSE, 0, 0);
-        slow.innerResults += checkPasswordBeforeClose(saverWindow);
+        PostMessageA(session.saverWindow, WM_CLOSE, 0, 0);
+        slow.innerResults += session.checkPasswordBeforeClose(session.saverWindow);
     }
     headlessPump();
     headlessRunFor(1000);
-    slow.framesAfter = headlessPresentCount(saverWindow);
+    slow.framesAfter = headlessPresentCount(session.saverWindow);
     slow.cursorSetsAfter = cursorSets();
     slow.registryReads = 0;
     for (const std::string& line : headlessLog()) slow.registryReads += line == "RegQueryValueExA";
@@ -181,7 +183,7 @@ TEST_P(SlowDialogTest, OneDialogAndEveryInnerRequestRefused) {
     EXPECT_EQ(slow.registryReads, 1);  // the outer check's only
     EXPECT_GE(slow.framesAfter - slow.framesBefore, 300);
     EXPECT_TRUE(headlessMessageBoxes().empty());
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     EXPECT_EQ(alive(window), answer == 0);
 }
 

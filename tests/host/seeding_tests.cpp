@@ -9,25 +9,19 @@
 
 namespace {
 
-uint32_t chosenSeed;
-uint32_t fixedSeed() { return chosenSeed; }
-
 class SeedingTest : public HostTest {
 protected:
     void TearDown() override {
         HostTest::TearDown();  // stops any seeding first
         headlessSetThreadLooks(0);
-        saverSeed = clockSeed;
-        saverEngine.seedDrawBudget = MazeEngine().seedDrawBudget;
     }
     HWND start(int width, int height, uint32_t seed) {
-        chosenSeed = seed;
-        saverSeed = fixedSeed;
+        session.saverSeed = [seed] { return seed; };
         headlessSetScreenSize(width, height);
         headlessPlaceCursor(10, 10);
-        saverMode = 2;
-        EXPECT_EQ(createSaverWindow(0), 0);
-        return saverWindow;
+        session.saverMode = 2;
+        EXPECT_EQ(session.createSaverWindow(0), 0);
+        return session.saverWindow;
     }
 };
 
@@ -71,9 +65,9 @@ TEST_P(SeedingFramesTest, ShowsTheFramesOfAnEngineThatSeedsInItsTicks) {
             continue;
         }
         presents = headlessPresentCount(window);
-        const int32_t phase = reference.mazeState.mazePhase;
+        const uint64_t restartsBefore = reference.restarts();
         reference.mazeTick(nullptr);
-        restarts += phase == 1 && reference.mazeState.mazePhase != 1;
+        restarts += int(reference.restarts() - restartsBefore);
         ++frames;
         ASSERT_TRUE(shows(window, reference.frameImage)) << "frame " << frames;
     }
@@ -105,11 +99,11 @@ TEST_F(SeedingTest, InputDuringALongSeedingClosesThroughThePasswordCheck) {
     useComponents(componentsWithExports);
     passwordDialog.answer = 1;
     headlessSetThreadLooks(-1);
-    saverEngine.seedDrawBudget = uint64_t(1) << 50;
+    session.saverEngine.seedDrawBudget = uint64_t(1) << 50;
     HWND window = start(5120, 2880, 1767000746);
     ASSERT_NE(window, nullptr);
     headlessRunFor(100);
-    EXPECT_TRUE(saverEngine.awaitingMaze);
+    EXPECT_EQ(session.saverEngine.phase(), MazePhase::awaitingMaze);
     EXPECT_EQ(headlessPresentCount(window), 0);
     headlessInput(WM_KEYDOWN, 'A', 0);
     headlessPump();

@@ -66,18 +66,18 @@ TEST_P(StopSignalTest, FullScreenWithPasswordEndsWithTeardownAndZero) {
     Script script = {GetParam(), 200, false};
     headlessSetIdleHook(raiseLater, &script);
     char text[] = "/s";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     ASSERT_TRUE(script.raised);
-    EXPECT_GE(headlessPresentCount(saverWindow), 20);
+    EXPECT_GE(headlessPresentCount(session.saverWindow), 20);
     std::vector<std::string> expected = {"raised",    "DestroyWindow", "KillTimer",
                                          "ShowCursor 0", "PostQuitMessage 0"};
     EXPECT_EQ(logFrom("raised"), expected) << signalName(GetParam());
-    EXPECT_FALSE(IsWindow(saverWindow));
+    EXPECT_FALSE(IsWindow(session.saverWindow));
     EXPECT_EQ(passwordDialog.calls, 0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_TRUE(headlessCursorVisible());
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
-    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.trailImage.pixels(), nullptr);
     EXPECT_TRUE(headlessTimers().empty());
 }
 
@@ -86,11 +86,11 @@ TEST_P(StopSignalTest, PreviewEndsWithZero) {
     Script script = {GetParam(), 100, false};
     headlessSetIdleHook(raiseLater, &script);
     char text[] = "/p 91";
-    EXPECT_EQ(WinMain(moduleInstance, nullptr, text, 1), 0);
+    EXPECT_EQ(session.runSaver(session.moduleInstance, text), 0);
     ASSERT_TRUE(script.raised);
-    EXPECT_FALSE(IsWindow(saverWindow));
+    EXPECT_FALSE(IsWindow(session.saverWindow));
     EXPECT_EQ(countLog("KillTimer"), 1);
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
 }
 
 // The signal comes while the password component's dialog is open and runs
@@ -113,7 +113,7 @@ TEST_P(StopSignalTest, DuringPasswordDialogEndsWithZero) {
     headlessPump();
     EXPECT_EQ(passwordDialog.calls, 1);
     EXPECT_FALSE(alive(window));
-    EXPECT_EQ(passwordCheckDepth, 0);
+    EXPECT_EQ(session.passwordCheckDepth, 0);
     int code = -1;
     EXPECT_TRUE(headlessQuitSeen(&code));
     EXPECT_EQ(code, 0);
@@ -144,7 +144,7 @@ TEST_P(StopSignalDeathTest, SecondSignalBeforeLoopRanEndsAtOnceWithZero) {
     EXPECT_EXIT(
         {
             raise(number);  // waits for the loop, which does not run here
-            if (!IsWindow(saverWindow)) _exit(4);
+            if (!IsWindow(session.saverWindow)) _exit(4);
             raise(number);
             _exit(3);
         },

@@ -10,20 +10,20 @@ using WindowTest = HostTest;
 TEST_F(WindowTest, FullScreenCreationOrderAndState) {
     HWND window = startFullScreen(123, 45);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(saverEngine.mazeState.screenWidth, 320);
-    EXPECT_EQ(saverEngine.mazeState.screenHeight, 200);
-    EXPECT_EQ(saverEngine.frameImage.width(), 320);
-    EXPECT_EQ(saverEngine.frameImage.height(), 200);
-    EXPECT_EQ(saverEngine.frameImage.bitsPerPixel(), 24);
-    EXPECT_EQ(saverEngine.trailImage.width(), 320);
-    EXPECT_EQ(saverEngine.trailImage.bitsPerPixel(), 24);
+    EXPECT_EQ(session.saverEngine.mazeState.screenWidth, 320);
+    EXPECT_EQ(session.saverEngine.mazeState.screenHeight, 200);
+    EXPECT_EQ(session.saverEngine.frameImage.width(), 320);
+    EXPECT_EQ(session.saverEngine.frameImage.height(), 200);
+    EXPECT_EQ(session.saverEngine.frameImage.bitsPerPixel(), 24);
+    EXPECT_EQ(session.saverEngine.trailImage.width(), 320);
+    EXPECT_EQ(session.saverEngine.trailImage.bitsPerPixel(), 24);
     // The maze is seeded off the message loop: the window is returned at
     // once, and the first tick shows the maze with its white border.
-    EXPECT_TRUE(saverEngine.awaitingMaze);
+    EXPECT_EQ(session.saverEngine.phase(), MazePhase::awaitingMaze);
     headlessRunFor(5);
-    EXPECT_FALSE(saverEngine.awaitingMaze);
+    EXPECT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
     int32_t red = 0, green = 0, blue = 0;
-    saverEngine.frameImage.getPixel(saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, red, green, blue);
+    session.saverEngine.frameImage.getPixel(session.saverEngine.mazeState.marginX, session.saverEngine.mazeState.marginY, red, green, blue);
     EXPECT_EQ(red + green + blue, 3 * 255);
 
     int timer = logIndex("SetTimer 5");
@@ -36,9 +36,9 @@ TEST_F(WindowTest, FullScreenCreationOrderAndState) {
     ASSERT_EQ(timers.size(), 1u);
     EXPECT_EQ(timers[0].window, window);
     EXPECT_EQ(timers[0].interval, 5u);
-    EXPECT_EQ(UINT_PTR(timerId), timers[0].id);
-    EXPECT_EQ(savedCursorPos.x, 123);
-    EXPECT_EQ(savedCursorPos.y, 45);
+    EXPECT_EQ(UINT_PTR(session.timerId), timers[0].id);
+    EXPECT_EQ(session.savedCursorPos.x, 123);
+    EXPECT_EQ(session.savedCursorPos.y, 45);
     EXPECT_FALSE(headlessCursorVisible());
 
     RECT rect;
@@ -53,9 +53,9 @@ TEST_F(WindowTest, PreviewTakesParentsOuterSizeAndLeavesCursorAlone) {
     HWND parent = reinterpret_cast<HWND>(0x1234);
     HWND window = startPreview(parent, RECT{10, 20, 170, 140});
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(saverEngine.mazeState.screenWidth, 160);
-    EXPECT_EQ(saverEngine.mazeState.screenHeight, 120);
-    EXPECT_EQ(saverEngine.frameImage.width(), 160);
+    EXPECT_EQ(session.saverEngine.mazeState.screenWidth, 160);
+    EXPECT_EQ(session.saverEngine.mazeState.screenHeight, 120);
+    EXPECT_EQ(session.saverEngine.frameImage.width(), 160);
     RECT rect;
     ASSERT_TRUE(GetWindowRect(window, &rect));
     EXPECT_EQ(rect.left, 0);
@@ -75,7 +75,7 @@ TEST_F(WindowTest, EveryTickShowsFrameImageOneToOne) {
             int red, green, blue;
             int32_t r, g, b;
             ASSERT_EQ(headlessShownPixel(window, x, y, &red, &green, &blue), 1);
-            saverEngine.frameImage.getPixel(x, y, r, g, b);
+            session.saverEngine.frameImage.getPixel(x, y, r, g, b);
             differing += red != r || green != g || blue != b;
         }
     }
@@ -91,13 +91,13 @@ TEST_F(WindowTest, ChangedRectanglesKeepTheWindowEqualToTheFrame) {
     ASSERT_NE(window, nullptr);
     int restarts = 0;
     for (int tick = 0; tick < 20000 && restarts < 1; ++tick) {
-        const int32_t phase = saverEngine.mazeState.mazePhase;
+        const uint64_t restartsBefore = session.saverEngine.restarts();
         headlessRunFor(5);
-        if (phase == 1 && saverEngine.mazeState.mazePhase == 0) ++restarts;
+        restarts += int(session.saverEngine.restarts() - restartsBefore);
         const std::vector<uint8_t>* shown = headlessShown(window);
         ASSERT_NE(shown, nullptr);
         for (int32_t y = 0; y < 80; ++y) {
-            const uint8_t* row = saverEngine.frameImage.rowPointer(y);
+            const uint8_t* row = session.saverEngine.frameImage.rowPointer(y);
             for (int32_t x = 0; x < 100; ++x)
                 ASSERT_TRUE((*shown)[size_t(y * 100 + x) * 3] == row[3 * x + 2] &&
                             (*shown)[size_t(y * 100 + x) * 3 + 1] == row[3 * x + 1] &&
@@ -128,14 +128,14 @@ TEST_F(WindowTest, ExposeErasesToBlack) {
     HWND window = startFullScreen();
     headlessRunFor(10);
     int red, green, blue;
-    headlessShownPixel(window, saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, &red, &green, &blue);
+    headlessShownPixel(window, session.saverEngine.mazeState.marginX, session.saverEngine.mazeState.marginY, &red, &green, &blue);
     ASSERT_EQ(red, 255);
     headlessExpose(window);
     headlessPump();
     // The erase is delivered before the next tick draws again.
     MSG message;
     ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
-    headlessShownPixel(window, saverEngine.mazeState.marginX, saverEngine.mazeState.marginY, &red, &green, &blue);
+    headlessShownPixel(window, session.saverEngine.mazeState.marginX, session.saverEngine.mazeState.marginY, &red, &green, &blue);
     EXPECT_EQ(red + green + blue, 0);
 }
 
@@ -162,20 +162,20 @@ INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
 TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen(100, 100);
-    mouseMoveCount = 65534;
+    session.mouseMoveCount = 65534;
     headlessMouseMove(300, 300);  // count 65535: tested, closes
     headlessPump();
     EXPECT_FALSE(alive(window));
 
     headlessStart();
     window = startFullScreen(100, 100);
-    mouseMoveCount = 65535;
+    session.mouseMoveCount = 65535;
     for (int i = 0; i < 7; ++i) {  // 0, then 1 .. 6: all ignored
         headlessMouseMove(300, 300);
         headlessPump();
         ASSERT_TRUE(alive(window)) << i;
     }
-    EXPECT_EQ(mouseMoveCount, 6);
+    EXPECT_EQ(session.mouseMoveCount, 6);
     headlessMouseMove(300, 300);
     headlessPump();
     EXPECT_FALSE(alive(window));
@@ -191,7 +191,7 @@ TEST_F(WindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
     ASSERT_TRUE(alive(window));
     EXPECT_EQ(passwordDialog.calls, 1);
     EXPECT_EQ(passwordDialog.window, window);
-    EXPECT_EQ(mouseMoveCount, 0);
+    EXPECT_EQ(session.mouseMoveCount, 0);
     const HeadlessCursorCall& last = headlessCursorCalls().back();
     EXPECT_EQ(last.kind, cursorSet);
     EXPECT_EQ(last.x, 50);
@@ -229,7 +229,7 @@ TEST_P(InputTest, PreviewIgnoresAllInput) {
     for (int i = 0; i < 10; ++i) headlessMouseMove(300 + i, 300 + i);
     headlessPump();
     EXPECT_TRUE(alive(window));
-    EXPECT_EQ(mouseMoveCount, 0);
+    EXPECT_EQ(session.mouseMoveCount, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, InputTest, ::testing::ValuesIn(inputCases));
@@ -282,9 +282,9 @@ TEST_F(WindowTest, TeardownOrderInFullScreen) {
                                          "DestroyWindow",   "KillTimer",        "ShowCursor 0",
                                          "PostQuitMessage 0"};
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
-    EXPECT_EQ(saverEngine.trailImage.pixels(), nullptr);
-    EXPECT_EQ(saverEngine.pathMask.buffer(), nullptr);
+    EXPECT_EQ(session.saverEngine.frameImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.trailImage.pixels(), nullptr);
+    EXPECT_EQ(session.saverEngine.pathMask.buffer(), nullptr);
     EXPECT_TRUE(headlessTimers().empty());
     EXPECT_TRUE(headlessCursorVisible());
 }

@@ -102,13 +102,13 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
     bool completed = false;
     for (;;) {
         ASSERT_LT(++ticks, 3000000) << "maze life did not end";
-        const int32_t phaseBefore = engine.mazeState.mazePhase;
+        const MazePhase phaseBefore = engine.phase();
         const int32_t presentedBefore = lastPresented.calls;
         engine.mazeTick(nullptr);
         ASSERT_EQ(lastPresented.calls, presentedBefore + 1);
         ASSERT_EQ(lastPresented.frame.bits, engine.frameImage.pixels());
         ASSERT_FALSE(hasRedPixel(engine.frameImage)) << "tick " << ticks;
-        if (phaseBefore != 1 && engine.mazeState.mazePhase == 1) {
+        if (phaseBefore != MazePhase::walking && engine.phase() == MazePhase::walking) {
             completed = true;
             const int32_t left = g.marginX, top = g.marginY;
             const int32_t right = left + g.mazeWidth - 1, bottom = top + g.mazeHeight - 1;
@@ -157,7 +157,7 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
             EXPECT_EQ(engine.mazeState.walkerY, g.centreY(0));
             continue;
         }
-        if (phaseBefore == 1 && engine.mazeState.mazePhase == 1) {
+        if (phaseBefore == MazePhase::walking && engine.phase() == MazePhase::walking) {
             // The walker only ever stands in cells of the solution.
             const int32_t wx = engine.mazeState.walkerX - g.marginX - 1, wy = engine.mazeState.walkerY - g.marginY - 1;
             if (wx >= 0 && wy >= 0 && wx < g.columns * g.pitch && wy < g.rows * g.pitch &&
@@ -166,7 +166,7 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
                     << "walker off the path at " << engine.mazeState.walkerX << "," << engine.mazeState.walkerY;
             }
         }
-        if (phaseBefore == 1 && engine.mazeState.mazePhase != 1) {
+        if (phaseBefore == MazePhase::walking && engine.phase() != MazePhase::walking) {
             // Restart: the walker has left through the exit, on the last row.
             EXPECT_TRUE(completed);
             EXPECT_EQ(engine.mazeState.walkerY, g.centreY(g.rows - 1));
@@ -174,7 +174,7 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
             EXPECT_EQ(engine.pathMask.buffer(), nullptr);
             Geometry fresh = Geometry::now();
             EXPECT_EQ(pixelAt(engine.frameImage, fresh.marginX, fresh.marginY), white);
-            EXPECT_EQ(engine.mazeState.mazePhase, 0);
+            EXPECT_EQ(engine.phase(), MazePhase::building);
             break;
         }
     }

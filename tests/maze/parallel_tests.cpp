@@ -28,9 +28,9 @@ void live(const Life& life, Hashes* out) {
     e.setUp(life.width, life.height, life.view, life.seed);
     out->frames.push_back(frameHash(e.frameImage));
     for (int t = 0; t < life.ticks; ++t) {
-        const int32_t phase = e.mazeState.mazePhase;
+        const uint64_t restartsBefore = e.restarts();
         e.mazeTick(nullptr);
-        if (phase == 1 && e.mazeState.mazePhase == 0) ++out->restarts;
+        out->restarts += int(e.restarts() - restartsBefore);
         out->frames.push_back(frameHash(e.frameImage));
     }
 }

@@ -33,11 +33,11 @@ Trace run(const RunCase& c, const MazeMethods* methods) {
     Trace t;
     startEngine(c.width, c.height, c.view, c.seed, methods);
     t.hashes.push_back(frameHash(engine.frameImage));
-    t.phases.push_back(engine.mazeState.mazePhase);
+    t.phases.push_back(int32_t(engine.phase()));
     for (int i = 0; i < c.ticks; ++i) {
         engine.mazeTick(nullptr);
         t.hashes.push_back(frameHash(engine.frameImage));
-        t.phases.push_back(engine.mazeState.mazePhase);
+        t.phases.push_back(int32_t(engine.phase()));
     }
     stopEngine();
     return t;
@@ -89,7 +89,7 @@ TEST(Solver, SameMaskAsWholePasses) {
                              {152, 112, preview, 9, 0, false}, {333, 250, fullScreen, 77, 0, false}};
     for (const RunCase& c : cases) {
         startEngine(c.width, c.height, c.view, c.seed);
-        while (engine.mazeState.mazePhase != 1) engine.mazeTick(nullptr);
+        while (engine.phase() != MazePhase::walking) engine.mazeTick(nullptr);
         // Completion has just solved the maze with its entrance open.
         const MazeState& s = engine.mazeState;
         engine.frameImage.drawLine(s.marginX, s.marginY + 1, s.marginX, s.marginY + s.corridorWidth, 0, 0, 0);

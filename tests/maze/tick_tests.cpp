@@ -41,7 +41,7 @@ TEST_F(Tick, EverySmallWindowIsSafe) {
                     engine.mazeTick(nullptr);
                     if (!lattice) {
                         ASSERT_TRUE(isAllBlack(engine.frameImage)) << w << "x" << h << " " << view;
-                        ASSERT_EQ(engine.mazeState.mazePhase, 0);
+                        ASSERT_EQ(engine.phase(), MazePhase::building);
                     } else {
                         ASSERT_FALSE(hasRedPixel(engine.frameImage)) << w << "x" << h;
                     }
@@ -58,7 +58,7 @@ TEST_F(Tick, ImagesWithoutStoreNeverWalk) {
     engine.startMaze();
     for (int t = 0; t < 50; ++t) engine.mazeTick(nullptr);
     EXPECT_EQ(lastPresented.calls, 0);  // no store, nothing to show
-    EXPECT_EQ(engine.mazeState.mazePhase, 0);
+    EXPECT_EQ(engine.phase(), MazePhase::building);
     EXPECT_EQ(engine.pathMask.buffer(), nullptr);
 }
 
@@ -113,7 +113,7 @@ TEST_F(Tick, CorridorFifteenAt1024By768) {
     startEngine(1024, 768, MazeView::fullScreen, seedForCorridor15At1024());
     ASSERT_EQ(engine.mazeState.corridorWidth, 15);
     int64_t ticks = 0;
-    while (engine.mazeState.mazePhase != 1) {
+    while (engine.phase() != MazePhase::walking) {
         engine.mazeTick(nullptr);
         ASSERT_LT(++ticks, 5000);
     }
@@ -145,7 +145,7 @@ TEST_F(Tick, CorridorFifteenAt1024By768) {
     EXPECT_EQ(engine.pathMask.testBit(px, py), 1);
 
     int32_t lastX = 0;
-    while (engine.mazeState.mazePhase == 1) {
+    while (engine.phase() == MazePhase::walking) {
         lastX = engine.mazeState.walkerX;
         engine.mazeTick(nullptr);
         ASSERT_LT(++ticks, 200000);
@@ -206,9 +206,9 @@ TEST(ChangedOnly, PresentsTheSameScreenAsWholeFrames) {
         engine.framePresenter = keepChanged;
         int restarts = 0;
         for (int tick = 0; tick < 4000 && restarts < 2; ++tick) {
-            const int32_t phase = engine.mazeState.mazePhase;
+            const uint64_t restartsBefore = engine.restarts();
             engine.mazeTick(nullptr);
-            if (phase == 1 && engine.mazeState.mazePhase == 0) ++restarts;
+            restarts += int(engine.restarts() - restartsBefore);
             ASSERT_TRUE(screenShowsFrame()) << c.width << "x" << c.height << " tick " << tick;
         }
         // Far less than a whole frame per tick goes out.
@@ -262,9 +262,9 @@ TEST(ChangedOnly, LargeChangesGoOutInBands) {
         engine.presentPixelLimit = c.limit;
         int restarts = 0, ticksBehind = 0, mostTicksBehind = 0;
         for (int tick = 0; tick < 6000 && restarts < 2; ++tick) {
-            const int32_t phase = engine.mazeState.mazePhase;
+            const uint64_t restartsBefore = engine.restarts();
             engine.mazeTick(nullptr);
-            if (phase == 1 && engine.mazeState.mazePhase == 0) ++restarts;
+            restarts += int(engine.restarts() - restartsBefore);
             ASSERT_TRUE(screenShowsFrameOutside(engine.pendingArea))
                 << c.width << "x" << c.height << " tick " << tick;
             ticksBehind = engine.pendingArea.empty() ? 0 : ticksBehind + 1;

@@ -325,7 +325,7 @@ TEST(RenderHash, LinesMatchTheEngineTickByTick) {
         runEngine(c.width, c.height, c.preview, c.seed, c.ticks, [&](int64_t t) {
             const HashLine& h = lines[size_t(t)];
             EXPECT_EQ(h.tick, t);
-            EXPECT_EQ(h.phase, engine.mazeState.mazePhase) << size << " tick " << t;
+            EXPECT_EQ(h.phase, int(engine.phase())) << size << " tick " << t;
             EXPECT_EQ(h.corridor, engine.mazeState.corridorWidth) << size << " tick " << t;
             EXPECT_EQ(h.fnv, referenceHash(engine.frameImage)) << size << " tick " << t;
         });

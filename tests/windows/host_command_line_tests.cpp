@@ -20,7 +20,7 @@ protected:
         // window" is a known handle. It stays hidden: under Wine without a
         // window manager, destroying a shown top-level window takes 2 s.
         foregroundWindow = CreateWindowExA(0, "STATIC", "foreground", WS_POPUP, 0, 0,
-                                           40, 30, NULL, NULL, moduleInstance, NULL);
+                                           40, 30, NULL, NULL, session.moduleInstance, NULL);
         ASSERT_NE(nullptr, foregroundWindow);
         SetForegroundWindow(foregroundWindow);
     }

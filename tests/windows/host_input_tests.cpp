@@ -31,16 +31,16 @@ TEST_F(SaverWindowTest, FullScreenCoversScreenTopmostHidesCursorAndEndsCleanly) 
     EXPECT_EQ(width, rect.right);
     EXPECT_EQ(height, rect.bottom);
     EXPECT_NE(0, GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_EQ(before.x, savedCursorPos.x);
-    EXPECT_EQ(before.y, savedCursorPos.y);
+    EXPECT_EQ(before.x, session.savedCursorPos.x);
+    EXPECT_EQ(before.y, session.savedCursorPos.y);
     EXPECT_FALSE(cursorShowing());
-    EXPECT_EQ(width, saverEngine.frameImage.width());
+    EXPECT_EQ(width, session.saverEngine.frameImage.width());
 
     DestroyWindow(window);
     EXPECT_TRUE(cursorShowing());
-    EXPECT_EQ(nullptr, saverEngine.frameImage.pixels());
-    EXPECT_EQ(nullptr, saverEngine.trailImage.pixels());
-    EXPECT_EQ(nullptr, saverEngine.pathMask.buffer());
+    EXPECT_EQ(nullptr, session.saverEngine.frameImage.pixels());
+    EXPECT_EQ(nullptr, session.saverEngine.trailImage.pixels());
+    EXPECT_EQ(nullptr, session.saverEngine.pathMask.buffer());
     int code = -1;
     EXPECT_TRUE(quitPosted(&code));
     EXPECT_EQ(0, code);
@@ -55,9 +55,9 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
     const MoveCase& test = GetParam();
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos.x = test.savedX;
-    savedCursorPos.y = test.savedY;
-    mouseMoveCount = 0;
+    session.savedCursorPos.x = test.savedX;
+    session.savedCursorPos.y = test.savedY;
+    session.mouseMoveCount = 0;
     for (size_t i = 0; i + 1 < test.moves.size(); ++i) {
         sendMove(window, test.moves[i].first, test.moves[i].second);
         ASSERT_EQ(0, takePostedCloses(window)) << "move " << i;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 TEST_F(SaverWindowTest, PostedCloseEndsFullScreenRunWhenNoPasswordIsSet) {
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos = POINT{100, 100};
+    session.savedCursorPos = POINT{100, 100};
     for (int i = 0; i < 7; ++i) sendMove(window, 300, 300);
     EXPECT_EQ(1, dispatchPostedCloses(window));
     EXPECT_FALSE(IsWindow(window));
@@ -85,17 +85,17 @@ TEST_F(SaverWindowTest, PostedCloseEndsFullScreenRunWhenNoPasswordIsSet) {
 TEST_F(SaverWindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos = POINT{100, 100};
-    mouseMoveCount = 65534;
+    session.savedCursorPos = POINT{100, 100};
+    session.mouseMoveCount = 65534;
     sendMove(window, 300, 300);  // count 65535: tested, closes
     EXPECT_EQ(1, takePostedCloses(window));
 
-    mouseMoveCount = 65535;
+    session.mouseMoveCount = 65535;
     for (int i = 0; i < 7; ++i) {  // 0, then 1 .. 6: all ignored
         sendMove(window, 300, 300);
         ASSERT_EQ(0, takePostedCloses(window)) << i;
     }
-    EXPECT_EQ(6, mouseMoveCount);
+    EXPECT_EQ(6, session.mouseMoveCount);
     sendMove(window, 300, 300);
     EXPECT_EQ(1, takePostedCloses(window));
 }
@@ -106,14 +106,14 @@ TEST_F(SaverWindowTest, RefusedCloseRestoresCursorAndRestartsCount) {
     setComponentAnswer(0);
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos = POINT{50, 60};
+    session.savedCursorPos = POINT{50, 60};
     ASSERT_TRUE(SetCursorPos(200, 210));
     for (int i = 0; i < 7; ++i) sendMove(window, 200 + i, 210);
     EXPECT_EQ(1, dispatchPostedCloses(window));
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(1, passwordDialog.calls);
     EXPECT_EQ(window, passwordDialog.window);
-    EXPECT_EQ(0, mouseMoveCount);
+    EXPECT_EQ(0, session.mouseMoveCount);
     POINT cursor;
     ASSERT_TRUE(GetCursorPos(&cursor));
     EXPECT_EQ(50, cursor.x);
@@ -154,7 +154,7 @@ TEST_P(InputTest, PreviewIgnoresAllInput) {
     for (int i = 0; i < 10; ++i) sendMove(window, 70 - i, 50 - i);
     EXPECT_EQ(0, takePostedCloses(window));
     EXPECT_TRUE(IsWindow(window));
-    EXPECT_EQ(0, mouseMoveCount);
+    EXPECT_EQ(0, session.mouseMoveCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, InputTest, ::testing::ValuesIn(inputCases));
@@ -171,7 +171,7 @@ TEST_F(SaverWindowTest, SysCommandIsSwallowedInBothModes) {
         }
         DestroyWindow(window);
         EXPECT_TRUE(quitPosted(nullptr));
-        UnregisterClassA(saverClassName, moduleInstance);
+        UnregisterClassA(saverClassName, session.moduleInstance);
     }
 }
 

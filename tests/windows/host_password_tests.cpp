@@ -23,17 +23,17 @@ TEST_P(SettingTest, DecidesFromRegistryAndComponent) {
     setComponentAnswer(test.dialog == dialogAccepts ? 1 : 0);
     // The check only hands the window on; a hidden one is quick to make.
     HWND window = CreateWindowExA(0, "STATIC", "saver", WS_POPUP, 0, 0, 64, 48, NULL, NULL,
-                                  moduleInstance, NULL);
+                                  session.moduleInstance, NULL);
     ASSERT_NE(nullptr, window);
 
     MessageBoxWatcher watcher;
-    EXPECT_EQ(test.result, checkPasswordBeforeClose(window));
+    EXPECT_EQ(test.result, session.checkPasswordBeforeClose(window));
     EXPECT_TRUE(watcher.finish().empty());
     EXPECT_EQ(test.dialog == noDialog ? 0 : 1, passwordDialog.calls);
     if (test.dialog != noDialog) {
         EXPECT_EQ(window, passwordDialog.window);
     }
-    EXPECT_EQ(0, passwordCheckDepth);
+    EXPECT_EQ(0, session.passwordCheckDepth);
     EXPECT_EQ(nullptr, GetModuleHandleA("PASSWORD.CPL"));  // freed again
     DestroyWindow(window);
 }
@@ -61,10 +61,10 @@ TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
     useComponents(GetParam().components);
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos = POINT{30, 40};
+    session.savedCursorPos = POINT{30, 40};
     for (int attempt = 1; attempt <= 2; ++attempt) {
         ASSERT_TRUE(SetCursorPos(300, 200));
-        mouseMoveCount = 9;
+        session.mouseMoveCount = 9;
         SendMessageA(window, WM_KEYDOWN, 'A', 0);
         MessageBoxWatcher watcher;
         EXPECT_EQ(1, dispatchPostedCloses(window));
@@ -75,8 +75,8 @@ TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
         ASSERT_EQ(1u, boxes[0].texts.size());
         EXPECT_EQ(cannotVerifyText, boxes[0].texts[0]);
         EXPECT_EQ(std::vector<int>{IDOK}, boxes[0].visibleButtons);
-        EXPECT_EQ(0, passwordCheckDepth);
-        EXPECT_EQ(0, mouseMoveCount);
+        EXPECT_EQ(0, session.passwordCheckDepth);
+        EXPECT_EQ(0, session.mouseMoveCount);
         POINT cursor;
         ASSERT_TRUE(GetCursorPos(&cursor));
         EXPECT_EQ(30, cursor.x);
@@ -94,15 +94,15 @@ int innerResult, depthDuringDialog, depthAfterInner, countAfterInner;
 POINT cursorAfterInner;
 
 void closeAgainDuringDialog() {
-    depthDuringDialog = passwordCheckDepth;
+    depthDuringDialog = session.passwordCheckDepth;
     SetCursorPos(5, 5);
-    mouseMoveCount = 9;
-    SendMessageA(saverWindow, WM_LBUTTONDOWN, 0, 0);
-    dispatchPostedCloses(saverWindow);  // as the dialog's own message loop would
-    countAfterInner = mouseMoveCount;
+    session.mouseMoveCount = 9;
+    SendMessageA(session.saverWindow, WM_LBUTTONDOWN, 0, 0);
+    dispatchPostedCloses(session.saverWindow);  // as the dialog's own message loop would
+    countAfterInner = session.mouseMoveCount;
     GetCursorPos(&cursorAfterInner);
-    innerResult = checkPasswordBeforeClose(saverWindow);
-    depthAfterInner = passwordCheckDepth;
+    innerResult = session.checkPasswordBeforeClose(session.saverWindow);
+    depthAfterInner = session.passwordCheckDepth;
 }
 
 TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
@@ -111,7 +111,7 @@ TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
     setComponentAnswer(1);
     HWND window = startFullScreen();
     ASSERT_NE(nullptr, window);
-    savedCursorPos = POINT{70, 80};
+    session.savedCursorPos = POINT{70, 80};
     passwordDialog.during = closeAgainDuringDialog;
     innerResult = depthDuringDialog = depthAfterInner = countAfterInner = -1;
 
@@ -126,7 +126,7 @@ TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
     EXPECT_EQ(0, countAfterInner);
     EXPECT_EQ(70, cursorAfterInner.x);
     EXPECT_EQ(80, cursorAfterInner.y);
-    EXPECT_EQ(0, passwordCheckDepth);
+    EXPECT_EQ(0, session.passwordCheckDepth);
     EXPECT_FALSE(IsWindow(window));  // the outer check accepted
 }
 

@@ -165,44 +165,37 @@ void MessageBoxWatcher::watch() {
 }
 
 void SaverTest::SetUp() {
-    moduleInstance = GetModuleHandleA(NULL);
-    saverMode = 0;
-    parentWindow = NULL;
-    saverWindow = NULL;
-    mouseMoveCount = 0;
-    passwordCheckDepth = 0;
+    session.moduleInstance = GetModuleHandleA(NULL);
     passwordDialog = PasswordDialogRecord();
     removePasswordValue();
     useComponents(Components::absent);
 }
 
 void SaverTest::TearDown() {
-    if (saverWindow && IsWindow(saverWindow)) DestroyWindow(saverWindow);
+    if (session.saverWindow && IsWindow(session.saverWindow)) DestroyWindow(session.saverWindow);
     if (previewParent) DestroyWindow(previewParent);
     MSG message;
     while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
         if (message.message != WM_QUIT) DispatchMessageA(&message);
     }
-    UnregisterClassA(saverClassName, moduleInstance);
+    UnregisterClassA(saverClassName, session.moduleInstance);
     removePasswordValue();
     SetDllDirectoryA(NULL);
-    saverWindow = NULL;
-    parentWindow = NULL;
 }
 
 HWND SaverTest::startFullScreen() {
-    saverMode = 2;
-    parentWindow = NULL;
-    EXPECT_EQ(0, createSaverWindow(0));
-    return saverWindow;
+    session.saverMode = 2;
+    session.parentWindow = NULL;
+    EXPECT_EQ(0, session.createSaverWindow(0));
+    return session.saverWindow;
 }
 
 HWND SaverTest::startPreview(int width, int height) {
     previewParent = CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 10, 10, width,
-                                    height, NULL, NULL, moduleInstance, NULL);
+                                    height, NULL, NULL, session.moduleInstance, NULL);
     EXPECT_NE(nullptr, previewParent);
-    saverMode = 1;
-    parentWindow = previewParent;
-    EXPECT_EQ(0, createSaverWindow(1));
-    return saverWindow;
+    session.saverMode = 1;
+    session.parentWindow = previewParent;
+    EXPECT_EQ(0, session.createSaverWindow(1));
+    return session.saverWindow;
 }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/saver.h"
+#include "host/session.h"
 
 // What the test PASSWORD.CPL reported through testPasswordDialog, and the
 // answer it gives.
@@ -80,6 +80,8 @@ protected:
     HWND startPreview(int width, int height);
 
     HWND previewParent = nullptr;
+    // Each test's own saver, made fresh with the fixture.
+    SaverSession session;
 };
 
 // The failure message of the password check, as it should read.

@@ -17,35 +17,35 @@ void drainQuit() {
 }
 
 TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
-    moduleInstance = GetModuleHandleA(NULL);
+    session.moduleInstance = GetModuleHandleA(NULL);
     HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 10, 10, 152, 112,
-                                  NULL, NULL, moduleInstance, NULL);
+                                  NULL, NULL, session.moduleInstance, NULL);
     ASSERT_NE(nullptr, parent);
-    saverMode = 1;
-    parentWindow = parent;
-    ASSERT_EQ(0, createSaverWindow(1));
-    HWND child = saverWindow;
+    session.saverMode = 1;
+    session.parentWindow = parent;
+    ASSERT_EQ(0, session.createSaverWindow(1));
+    HWND child = session.saverWindow;
     EXPECT_EQ(parent, GetParent(child));
     RECT rect;
     GetClientRect(child, &rect);
     EXPECT_EQ(152, rect.right);
     EXPECT_EQ(112, rect.bottom);
-    ASSERT_EQ(152, saverEngine.frameImage.width());
+    ASSERT_EQ(152, session.saverEngine.frameImage.width());
 
     // The maze is seeded on another thread: ticks show nothing new until it
     // is ready.
-    for (int wait = 0; wait < 10000 && saverEngine.awaitingMaze; ++wait) {
+    for (int wait = 0; wait < 10000 && session.saverEngine.phase() == MazePhase::awaitingMaze; ++wait) {
         Sleep(1);
         saverWindowProc(child, WM_TIMER, 0, 0);
     }
-    ASSERT_FALSE(saverEngine.awaitingMaze);
+    ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
     for (int tick = 0; tick < 20; ++tick) saverWindowProc(child, WM_TIMER, 0, 0);
     HDC dc = GetDC(child);
     int differing = 0, white = 0;
     for (int y = 0; y < 112; ++y) {
         for (int x = 0; x < 152; ++x) {
             int32_t r, g, b;
-            saverEngine.frameImage.getPixel(x, y, r, g, b);
+            session.saverEngine.frameImage.getPixel(x, y, r, g, b);
             COLORREF shown = GetPixel(dc, x, y);
             if (shown != RGB(r, g, b)) ++differing;
             if (shown == RGB(255, 255, 255)) ++white;
@@ -58,7 +58,7 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
     DestroyWindow(parent);  // takes the preview with it
     EXPECT_FALSE(IsWindow(child));
     drainQuit();
-    UnregisterClassA(saverClassName, moduleInstance);
+    UnregisterClassA(saverClassName, session.moduleInstance);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The process entry: hands the command line, without the program's name, to
-// WinMain, as a Windows GUI program gets it.
+// The Linux program's entry: the display mode when a screen-saver daemon
+// starts us as one of its modes; otherwise the Windows-style saver, through
+// WinMain with the command line, without the program's name, as a Windows GUI
+// program gets it.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -7,14 +9,13 @@
 #include "host/display_mode.h"
 #include "platform/commandline.h"
 #include "platform/signals.h"
-#include "platform/windows.h"
 
 namespace {
-int moduleToken;
+// What WinMain is given as the program's instance: any address of ours.
+const int moduleToken = 0;
 }
 
 int main(int argc, char** argv) {
-    // A screen-saver daemon starting us as one of its display modes.
     if (wantsDisplayMode(argc, argv, getenv("XSCREENSAVER_WINDOW"))) {
         platformCatchStopSignals();
         return displayModeMain(argc, argv);
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     const char* tail = commandLineTail(line.c_str());
     std::vector<char> text(tail, tail + strlen(tail) + 1);
     platformCatchStopSignals();
-    return WinMain(reinterpret_cast<HINSTANCE>(&moduleToken), nullptr, text.data(), 1);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(const_cast<int*>(&moduleToken));
+    return WinMain(instance, nullptr, text.data(), 1);
 }

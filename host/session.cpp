@@ -1,0 +1,123 @@
+// The saver session's contract (host/session.h): start, tick, resize, input,
+// close and stop, and the program run that chooses a mode and loops.
+#include "host/session.h"
+
+#include <algorithm>
+
+namespace {
+
+// The one session whose windows the window procedures serve.
+SaverSession* running;
+
+typedef DWORD(WINAPI* PwdChangePasswordProc)(LPCSTR provider, HWND parent, DWORD reserved1,
+                                              LPVOID reserved2);
+
+void changePassword(HWND parent) {
+    HMODULE library = LoadLibraryA("MPR.DLL");
+    if (!library) {
+        saverMessageBox(mprMissingText, "ZORV", MB_OK);
+        return;
+    }
+    FARPROC procedure = GetProcAddress(library, "PwdChangePasswordA");
+    if (procedure) {
+        PwdChangePasswordProc change = reinterpret_cast<PwdChangePasswordProc>(
+            reinterpret_cast<void (*)(void)>(procedure));
+        change("SCRSAVE", parent, 0, 0);
+    }
+    FreeLibrary(library);
+}
+
+}  // namespace
+
+SaverSession* runningSession() { return running; }
+
+void makeRunning(SaverSession* session) { running = session; }
+
+SaverSession::SaverSession() = default;
+
+SaverSession::~SaverSession() {
+    stop();
+    if (running == this) running = nullptr;
+}
+
+void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t seed) {
+    endSeeding();
+    mazeView = view;
+    saverEngine.framePresenter = presentToWindow;
+    saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
+    // The images' creation may fail (no memory for a screen this size): the
+    // engine then draws nothing and never walks, so the window stays black
+    // and input still closes it.
+    saverEngine.setUpAwaiting(std::min(width, maxMazeSide), std::min(height, maxMazeSide), view,
+                              seed, !saverFault("image"));
+    // The maze is seeded on another thread: the window is there at once and
+    // answers input while a huge maze is seeded.
+    beginSeeding();
+}
+
+void SaverSession::tick(MazeDevice device) {
+    saverEngine.mazeTick(device);
+    seedAheadAfterTick();
+}
+
+void SaverSession::resize(int32_t width, int32_t height) {
+    start(width, height, mazeView, saverEngine.randomState());
+}
+
+bool SaverSession::input(SaverInput kind, int32_t x, int32_t y) {
+    // A preview ends on nothing the user does in it.
+    if (saverMode != modeFullScreen) return false;
+    if (kind != SaverInput::pointerMoved) return true;
+    mouseMoveCount = uint16_t(mouseMoveCount + 1);
+    if (mouseMoveCount <= 6) return false;
+    // 32-bit differences and absolute values, wrapping rather than
+    // overflowing; only their low 16 bits, read as signed, are compared.
+    uint32_t dx = uint32_t(savedCursorPos.x) - uint32_t(x);
+    uint32_t dy = uint32_t(savedCursorPos.y) - uint32_t(y);
+    if (int32_t(dx) < 0) dx = 0u - dx;
+    if (int32_t(dy) < 0) dy = 0u - dy;
+    return int16_t(uint16_t(dx)) > 3 && int16_t(uint16_t(dy)) > 3;
+}
+
+bool SaverSession::closeRequested() {
+    if (saverMode == modePreview) return true;
+    if (checkPasswordBeforeClose(saverWindow) == 0) return true;
+    SetCursorPos(savedCursorPos.x, savedCursorPos.y);
+    mouseMoveCount = 0;
+    return false;
+}
+
+void SaverSession::stop() {
+    endSeeding();
+    saverEngine.releaseImages();
+    preparedEngine.releaseImages();
+}
+
+int SaverSession::runSaver(HINSTANCE instance, const char* commandLine) {
+    moduleInstance = instance;
+    if (FindWindowA(saverClassName, NULL)) return 0;
+    if (parseCommandLine(commandLine, &parentWindow, &saverMode) == 1) return 0;
+    switch (saverMode) {
+    case modeConfigure:
+        InitCommonControls();
+        return 0;
+    case modePreview:
+    case modeFullScreen:
+        if (createSaverWindow(saverMode == modePreview ? 1 : 0) != 0) {
+            saverMessageBox(windowFailText, initErrorCaption, MB_OK | MB_SETFOREGROUND);
+            return 0;
+        }
+        break;
+    case modeChangePassword:
+        changePassword(parentWindow);
+        return 0;
+    default:
+        return 0;
+    }
+    MSG message;
+    while (GetMessageA(&message, NULL, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return int(message.wParam);
+}
