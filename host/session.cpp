@@ -44,7 +44,7 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
     endSeeding();
     mazeView = view;
     saverEngine.framePresenter = presentToWindow;
-    saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
+    saverEngine.presentPixelLimit = windowsKeepTheirContents() ? framePixelsPerPresent : 0;
     // The images' creation may fail (no memory for a screen this size): the
     // engine then draws nothing and never walks, so the window stays black
     // and input still closes it.

@@ -6,7 +6,7 @@
 #include <commctrl.h>
 // The saver repaints the whole window on every tick, as on any Windows
 // display, whatever the window kept.
-const bool windowsKeepTheirContents = false;
+inline bool windowsKeepTheirContents() { return false; }
 #else
 #include "platform/windows.h"
 #endif

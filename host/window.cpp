@@ -36,7 +36,7 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
     const BITMAPINFOHEADER header = frameBitmapHeader(frame);
     const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&header);
     const uint32_t height = uint32_t(frame.height);
-    if (!windowsKeepTheirContents) {
+    if (!windowsKeepTheirContents()) {
         SetDIBitsToDevice(dc, 0, 0, uint32_t(frame.width), height, 0, 0, 0, height, frame.bits,
                           info, DIB_RGB_COLORS);
         return;

@@ -1,11 +1,13 @@
 // The contract between the platform core (core.cpp: classes, windows, the
 // message queue, timers, device contexts, the cursor counter) and a windowing
-// backend. Each backend fills one table in its own files and keeps its own
-// state, per window behind PlatformWindow::native:
+// backend. Each backend fills one table in its own files, member by member,
+// and keeps its own state, per window behind PlatformWindow::native:
 //   x11Backend       x11.cpp, dialog.cpp   windows on an X display
-//   headlessBackend  headless.cpp          no display, a virtual clock, for tests
 //   noDisplayBackend nodisplay.cpp         no display at all: no windows
-// The core reaches a backend only through this table.
+//   headlessBackend  headless.cpp          no display, a virtual clock: only in
+//                                          the test programs (platform_headless)
+// The core reaches a backend only through this table: what the backend is
+// (its properties) and what it does (its functions).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,66 +34,79 @@ struct PlatformMonitor {
 };
 
 struct PlatformBackend {
-    const char* name;
+    const char* name = nullptr;
+
+    // What the backend is.
+    // A window keeps what was presented to it until an exposure says it lost
+    // it (WM_ERASEBKGND): presenting the changed part of a frame is enough.
+    bool keepsWindowContents = false;
+    // A topmost full-screen window can hold the keyboard and the pointer.
+    bool canGrab = false;
+    // The clock is virtual and moves only while the message loop waits (a
+    // test's clock): a loop with nothing to wait for is a test's mistake and
+    // is said so.
+    bool virtualClock = false;
+
+    // What it does.
     // Connects to the display; false when there is none to be had.
-    bool (*open)();
+    bool (*open)() = nullptr;
     // Milliseconds of a clock that never goes back.
-    uint64_t (*clock)();
+    uint64_t (*clock)() = nullptr;
 
     // The native side of a window the core has recorded (class, styles,
     // rectangle, parent): false when it cannot be made.
-    bool (*createWindow)(PlatformWindow* window);
+    bool (*createWindow)(PlatformWindow* window) = nullptr;
     // The native side of a window that stands for another program's window
     // (platform/foreign.h): takes that window's size; false when it names
     // nothing that can be drawn into.
-    bool (*attachWindow)(PlatformWindow* window, HWND foreign);
+    bool (*attachWindow)(PlatformWindow* window, HWND foreign) = nullptr;
     // Lets go of the native side (never another program's window itself).
-    void (*destroyWindow)(PlatformWindow* window);
+    void (*destroyWindow)(PlatformWindow* window) = nullptr;
 
     // Reads what has arrived (input, exposure, windows gone) into the
     // thread's queue without waiting.
-    void (*readEvents)();
+    void (*readEvents)() = nullptr;
     // Nothing is ready: waits up to timeoutMs (negative: with no limit) for
     // something to happen, reading it into the queue. False when nothing
     // can ever happen (no timer and no input to wait for).
-    bool (*wait)(int timeoutMs);
+    bool (*wait)(int timeoutMs) = nullptr;
 
-    void (*present)(PlatformWindow* window, const DibCopy& copy);
-    void (*fill)(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
+    void (*present)(PlatformWindow* window, const DibCopy& copy) = nullptr;
+    void (*fill)(PlatformWindow* window, const RECT& rect, int red, int green, int blue) = nullptr;
 
-    bool (*getCursor)(POINT* point);
-    bool (*setCursor)(int x, int y);
+    bool (*getCursor)(POINT* point) = nullptr;
+    bool (*setCursor)(int x, int y) = nullptr;
     // The ShowCursor display counter after a change (hidden below 0).
-    void (*cursorCounter)(int count);
+    void (*cursorCounter)(int count) = nullptr;
 
     // The primary monitor's size, and every monitor, primary first.
-    void (*screenSize)(int* width, int* height);
-    void (*monitors)(std::vector<PlatformMonitor>* list);
+    void (*screenSize)(int* width, int* height) = nullptr;
+    void (*monitors)(std::vector<PlatformMonitor>* list) = nullptr;
 
     // A modal message box (text and caption in code page 932); messages of
     // the thread are dispatched meanwhile through platformNextMessage.
-    int (*messageBox)(const char* text, const char* caption, UINT type);
+    int (*messageBox)(const char* text, const char* caption, UINT type) = nullptr;
 
     // Other programs' windows: a top-level window of the class, the window
     // that has the keyboard, a window's rectangle, the root window.
-    HWND (*findTopLevel)(const char* className);
-    HWND (*foreground)();
-    bool (*foreignRect)(HWND window, RECT* rect);
-    HWND (*rootWindow)();
+    HWND (*findTopLevel)(const char* className) = nullptr;
+    HWND (*foreground)() = nullptr;
+    bool (*foreignRect)(HWND window, RECT* rect) = nullptr;
+    HWND (*rootWindow)() = nullptr;
 
     // How long work on other threads takes on this backend's clock (the
     // headless backend's virtual time), in looks: a thread is seen running
     // for that many looks at whether it has ended (WaitForSingleObject with
     // a time-out), and the next look waits for its end. Negative, or a null
     // function: threads take real time.
-    int (*threadLooks)();
+    int (*threadLooks)() = nullptr;
 
     // One line for each call with lasting effects ("SetTimer 5",
     // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody
     // records them.
-    void (*note)(const std::string& line);
+    void (*note)(const std::string& line) = nullptr;
 };
 
 extern const PlatformBackend x11Backend;
-extern const PlatformBackend headlessBackend;
 extern const PlatformBackend noDisplayBackend;
+extern const PlatformBackend headlessBackend;  // in the test programs only

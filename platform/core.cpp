@@ -151,12 +151,11 @@ int platformNextMessage(MSG* message, bool (*done)(void*), void* context) {
 
 uint64_t platformClock() { return platformBackend().clock(); }
 
+bool windowsKeepTheirContents() { return platformBackend().keepsWindowContents; }
+
 const PlatformBackend& platformBackend() {
     if (!platform.backend) {
-        const char* chosen = getenv("MAZESAVER_BACKEND");
-        if (chosen && strcmp(chosen, "headless") == 0)
-            platform.backend = &headlessBackend;
-        else if (x11Backend.open())
+        if (x11Backend.open())
             platform.backend = &x11Backend;
         else
             platform.backend = &noDisplayBackend;
@@ -253,6 +252,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->background = windowClass->fields.hbrBackground;
     window->style = style;
     window->exStyle = exStyle;
+    window->child = (style & WS_CHILD) != 0;
+    window->placedByUs = (style & WS_POPUP) != 0;
+    window->topmost = (exStyle & WS_EX_TOPMOST) && !window->child;
+    window->holdsInput = window->topmost && (style & WS_VISIBLE) && backend.canGrab;
     window->x = x;
     window->y = y;
     window->width = std::max(width, 0);
@@ -326,7 +329,7 @@ BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {
     if (!message) return -1;
     if (platformNextMessage(message, nullptr, nullptr) < 0) {
         // No timer, no window, no input: the loop would wait for ever.
-        if (&platformBackend() == &headlessBackend)
+        if (platformBackend().virtualClock)
             fputs("mazesaver: message loop has nothing to wait for\n", stderr);
         *message = MSG();
         message->message = WM_QUIT;

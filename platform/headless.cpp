@@ -421,27 +421,39 @@ void headlessNote(const std::string& line) {
     if (platform.backend == &headlessBackend) state.log.push_back(line);
 }
 
-const PlatformBackend headlessBackend = {
-    "headless",
-    [] { return true; },
-    [] { return state.clock; },
-    createWindow,
-    attachWindow,
-    destroyWindow,
-    [] {},
-    wait,
-    present,
-    fill,
-    getCursor,
-    setCursor,
-    cursorCounter,
-    screenSize,
-    monitors,
-    messageBox,
-    findForeign,
-    [] { return state.foreground; },
-    foreignRect,
-    []() -> HWND { return nullptr; },
-    [] { return state.threadLooks; },
-    headlessNote,
-};
+namespace {
+
+// The table, member by member.
+PlatformBackend makeHeadlessBackend() {
+    PlatformBackend backend;
+    backend.name = "headless";
+    // Every window keeps what it was shown, as X11's do.
+    backend.keepsWindowContents = true;
+    backend.virtualClock = true;
+    backend.open = [] { return true; };
+    backend.clock = [] { return state.clock; };
+    backend.createWindow = createWindow;
+    backend.attachWindow = attachWindow;
+    backend.destroyWindow = destroyWindow;
+    backend.readEvents = [] {};
+    backend.wait = wait;
+    backend.present = present;
+    backend.fill = fill;
+    backend.getCursor = getCursor;
+    backend.setCursor = setCursor;
+    backend.cursorCounter = cursorCounter;
+    backend.screenSize = screenSize;
+    backend.monitors = monitors;
+    backend.messageBox = messageBox;
+    backend.findTopLevel = findForeign;
+    backend.foreground = [] { return state.foreground; };
+    backend.foreignRect = foreignRect;
+    backend.rootWindow = []() -> HWND { return nullptr; };
+    backend.threadLooks = [] { return state.threadLooks; };
+    backend.note = headlessNote;
+    return backend;
+}
+
+}  // namespace
+
+const PlatformBackend headlessBackend = makeHeadlessBackend();

@@ -19,6 +19,14 @@ struct PlatformWindow {
     HBRUSH background;
     DWORD style;
     DWORD exStyle;
+    // What the styles ask of the native window, read from them by the core
+    // when the window is made.
+    bool child;     // WS_CHILD: inside its parent
+    bool placedByUs;  // WS_POPUP: placed by the program, not a window manager
+    // WS_EX_TOPMOST on a top-level window: kept above every other window and,
+    // shown at once on a backend that canGrab, holding keyboard and pointer.
+    bool topmost;
+    bool holdsInput;
     int x, y, width, height;
     HWND parent;  // parent of a child window, owner of a popup (as given)
     bool alive;
@@ -64,9 +72,8 @@ struct PlatformState {
 
 extern PlatformState& platform;
 
-// The backend in use, chosen on first need: headless when
-// MAZESAVER_BACKEND=headless, X11 when a display can be opened, otherwise
-// no display.
+// The backend in use, chosen on first need: X11 when a display can be
+// opened, otherwise no display. Tests choose theirs with platformUse.
 const PlatformBackend& platformBackend();
 // Selects a backend and forgets every window, class, timer and message.
 void platformUse(const PlatformBackend& backend);

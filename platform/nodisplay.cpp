@@ -36,29 +36,33 @@ int messageToStandardError(const char* text, const char* caption, UINT) {
     return IDOK;
 }
 
+
+// The table, member by member.
+PlatformBackend makeNoDisplayBackend() {
+    PlatformBackend backend;
+    backend.name = "none";
+    backend.open = [] { return true; };
+    backend.clock = platformMonotonicClock;
+    backend.createWindow = noWindow;
+    backend.attachWindow = noAttach;
+    backend.destroyWindow = [](PlatformWindow*) {};
+    backend.readEvents = noEvents;
+    backend.wait = sleepFor;
+    backend.present = [](PlatformWindow*, const DibCopy&) {};
+    backend.fill = [](PlatformWindow*, const RECT&, int, int, int) {};
+    backend.getCursor = noCursor;
+    backend.setCursor = [](int, int) { return false; };
+    backend.cursorCounter = [](int) {};
+    backend.screenSize = noScreen;
+    backend.monitors = [](std::vector<PlatformMonitor>*) {};
+    backend.messageBox = messageToStandardError;
+    backend.findTopLevel = [](const char*) -> HWND { return nullptr; };
+    backend.foreground = []() -> HWND { return nullptr; };
+    backend.foreignRect = [](HWND, RECT*) { return false; };
+    backend.rootWindow = []() -> HWND { return nullptr; };
+    return backend;
+}
+
 }  // namespace
 
-const PlatformBackend noDisplayBackend = {
-    "none",
-    [] { return true; },
-    platformMonotonicClock,
-    noWindow,
-    noAttach,
-    [](PlatformWindow*) {},
-    noEvents,
-    sleepFor,
-    [](PlatformWindow*, const DibCopy&) {},
-    [](PlatformWindow*, const RECT&, int, int, int) {},
-    noCursor,
-    [](int, int) { return false; },
-    [](int) {},
-    noScreen,
-    [](std::vector<PlatformMonitor>*) {},
-    messageToStandardError,
-    [](const char*) -> HWND { return nullptr; },
-    []() -> HWND { return nullptr; },
-    [](HWND, RECT*) { return false; },
-    []() -> HWND { return nullptr; },
-    nullptr,
-    nullptr,
-};
+const PlatformBackend noDisplayBackend = makeNoDisplayBackend();

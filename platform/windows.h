@@ -311,10 +311,10 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 HGDIOBJ GetStockObject(int object);
 int GetDeviceCaps(HDC dc, int index);
 int SetStretchBltMode(HDC dc, int mode);
-// Our windows keep what they were shown until they are exposed (which sends
-// WM_ERASEBKGND), so a program may send only the part of a picture that
-// changed since it last drew it.
-const bool windowsKeepTheirContents = true;
+// Whether the windows keep what they were shown until they are exposed
+// (which sends WM_ERASEBKGND), so that a program may send only the part of a
+// picture that changed since it last drew it: a property of the backend.
+bool windowsKeepTheirContents();
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
                       int ySrc, UINT startScan, UINT scanLines, const void* bits,
                       const BITMAPINFO* info, UINT colorUse);

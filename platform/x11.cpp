@@ -208,9 +208,7 @@ bool isOurs(Window window) {
 void raiseTopmost() {
     bool raised = false;
     for (PlatformWindow* window : platform.windows) {
-        if (!window->alive || !xid(window) || !(window->exStyle & WS_EX_TOPMOST) ||
-            (window->style & WS_CHILD))
-            continue;
+        if (!window->alive || !xid(window) || !window->topmost) continue;
         XRaiseWindow(x11.display, xid(window));
         raised = true;
     }
@@ -451,7 +449,7 @@ bool x11Open() {
 bool x11CreateWindow(PlatformWindow* window) {
     window->native = new X11Window();
     Window parent = x11.root;
-    if (window->style & WS_CHILD) {
+    if (window->child) {
         if (PlatformWindow* own = findLiveWindow(window->parent)) {
             parent = xid(own);
         } else {
@@ -466,7 +464,7 @@ bool x11CreateWindow(PlatformWindow* window) {
     }
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(x11.display, x11.screen);
-    attributes.override_redirect = (window->style & WS_POPUP) ? True : False;
+    attributes.override_redirect = window->placedByUs ? True : False;
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                             ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
     attributes.cursor = x11.cursorHidden ? x11.blankCursor : None;
@@ -495,7 +493,7 @@ bool x11CreateWindow(PlatformWindow* window) {
     hint.res_name = const_cast<char*>("mazesaver");
     hint.res_class = const_cast<char*>("Mazesaver");
     XSetClassHint(x11.display, xid(window), &hint);
-    if (!(window->style & WS_CHILD)) {
+    if (!window->child) {
         // Lets other processes find a running saver of this class.
         XChangeProperty(x11.display, xid(window), x11.classAtom, XA_STRING, 8,
                         PropModeReplace,
@@ -505,7 +503,7 @@ bool x11CreateWindow(PlatformWindow* window) {
     if (window->style & WS_VISIBLE) {
         XMapRaised(x11.display, xid(window));
         XSync(x11.display, False);
-        if (window->exStyle & WS_EX_TOPMOST) {
+        if (window->holdsInput) {
             watchRoot();
             grabInput(window);
         }
@@ -620,7 +618,7 @@ HWND x11FindTopLevel(const char* className) {
 void x11SettleClaim() {
     if (!x11.display || x11.claimWindow == None) return;
     for (PlatformWindow* window : platform.windows)
-        if (window->alive && !(window->style & WS_CHILD)) return;
+        if (window->alive && !window->child) return;
     // No saver window came of it (configure, change password, preview, or
     // the saver has closed): others may start one now.
     XDestroyWindow(x11.display, x11.claimWindow);
@@ -826,29 +824,36 @@ int messageBox(const char* text, const char* caption, UINT type) {
     return x11MessageBox(cp932ToUtf8(text), cp932ToUtf8(caption), type);
 }
 
+
+// The table, member by member.
+PlatformBackend makeX11Backend() {
+    PlatformBackend backend;
+    backend.name = "x11";
+    // Frames go to a window that keeps them; an exposure asks for a repaint.
+    backend.keepsWindowContents = true;
+    backend.canGrab = true;
+    backend.open = x11Open;
+    backend.clock = platformMonotonicClock;
+    backend.createWindow = x11CreateWindow;
+    backend.attachWindow = x11AttachWindow;
+    backend.destroyWindow = x11DestroyWindow;
+    backend.readEvents = readEvents;
+    backend.wait = waitEvents;
+    backend.present = x11Present;
+    backend.fill = x11Fill;
+    backend.getCursor = x11GetCursor;
+    backend.setCursor = x11SetCursor;
+    backend.cursorCounter = cursorCounter;
+    backend.screenSize = x11ScreenSize;
+    backend.monitors = monitors;
+    backend.messageBox = messageBox;
+    backend.findTopLevel = x11FindTopLevel;
+    backend.foreground = x11Foreground;
+    backend.foreignRect = x11ForeignRect;
+    backend.rootWindow = x11RootHandle;
+    return backend;
+}
+
 }  // namespace
 
-const PlatformBackend x11Backend = {
-    "x11",
-    x11Open,
-    platformMonotonicClock,
-    x11CreateWindow,
-    x11AttachWindow,
-    x11DestroyWindow,
-    readEvents,
-    waitEvents,
-    x11Present,
-    x11Fill,
-    x11GetCursor,
-    x11SetCursor,
-    cursorCounter,
-    x11ScreenSize,
-    monitors,
-    messageBox,
-    x11FindTopLevel,
-    x11Foreground,
-    x11ForeignRect,
-    x11RootHandle,
-    nullptr,
-    nullptr,
-};
+const PlatformBackend x11Backend = makeX11Backend();
