@@ -358,8 +358,8 @@ int main(int argc, char** argv) {
         if (arg == "--size") {
             const char* cross = std::strchr(value, 'x');
             uint64_t w = 0, h = 0;
-            if (!cross || !parseCount(std::string(value, cross).c_str(), 1, 32767, &w) ||
-                !parseCount(cross + 1, 1, 32767, &h))
+            if (!cross || !parseCount(std::string(value, cross).c_str(), 1, maxMazeSide, &w) ||
+                !parseCount(cross + 1, 1, maxMazeSide, &h))
                 return usageError("--size wants WxH with each side 1 to 32767, not", value);
             sizes.push_back({int32_t(w), int32_t(h)});
         } else if (arg == "--seeds") {

@@ -13,27 +13,24 @@ ticks() {  # user + system clock ticks of a process
 }
 
 registry=$(mktemp -d)
-# Our own X server: its process id is the one started here, and it writes
-# its display number once it is ready.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$registry/display" 2>/dev/null &
-xvfb=$!
+xvfb_pid=""
 cleanup() {
   kill "${saver_pid:-}" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$registry"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$registry/display" ] && break; sleep 0.1; done
-[ -s "$registry/display" ] || { echo "saver-cpu: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$registry/display")"
+# Our own X server, a child of this script.
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/lib/x-tests.sh"
+start_xvfb "${size}x24" "$registry/display" || { echo "saver-cpu: Xvfb did not start" >&2; exit 1; }
 
 MAZESAVER_REGISTRY=$registry/store "$saver" /s &
 saver_pid=$!
 sleep 2  # past start-up and the first maze
 hz=$(getconf CLK_TCK)
-s0=$(ticks "$saver_pid"); x0=$(ticks "$xvfb"); t0=$(date +%s.%N)
+s0=$(ticks "$saver_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
 sleep "$seconds"
-s1=$(ticks "$saver_pid"); x1=$(ticks "$xvfb"); t1=$(date +%s.%N)
+s1=$(ticks "$saver_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
 awk -v s="$((s1 - s0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v size="$size" 'BEGIN {
   wall = t1 - t0
   printf "%s for %.1f s: saver %.2f%%, X server %.2f%%, together %.2f%% of one core\n",

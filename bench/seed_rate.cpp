@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (width < 1 || height < 1 || width > 32767 || height > 32767 || count < 1) {
+    if (width < 1 || height < 1 || width > maxMazeSide || height > maxMazeSide || count < 1) {
         fprintf(stderr, "maze-seed-rate: bad size or count\n");
         return 2;
     }

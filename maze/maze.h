@@ -64,6 +64,14 @@ struct MazeFrame {
 struct FrameArea {
     int32_t left, top, right, bottom;
     bool empty() const { return left > right || top > bottom; }
+    // The smallest area that holds both (either may be empty).
+    FrameArea joined(const FrameArea& other) const {
+        if (empty()) return other;
+        if (other.empty()) return *this;
+        return {left < other.left ? left : other.left, top < other.top ? top : other.top,
+                right > other.right ? right : other.right,
+                bottom > other.bottom ? bottom : other.bottom};
+    }
 };
 
 // Whatever the engine's user shows frames on, passed through untouched.

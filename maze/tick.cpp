@@ -8,15 +8,7 @@ const MazeMethods recordMethods = {growUniformWall, growBiasedWall, solveFromRec
                                    restoreGlowSquare, true};
 
 void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left > right || top > bottom) return;
-    if (frameDamage.empty()) {
-        frameDamage = {left, top, right, bottom};
-        return;
-    }
-    frameDamage.left = std::min(frameDamage.left, left);
-    frameDamage.top = std::min(frameDamage.top, top);
-    frameDamage.right = std::max(frameDamage.right, right);
-    frameDamage.bottom = std::max(frameDamage.bottom, bottom);
+    frameDamage = frameDamage.joined({left, top, right, bottom});
 }
 
 void MazeEngine::damageWholeFrame() { frameDamage = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
@@ -70,13 +62,6 @@ int64_t areaOf(const FrameArea& a) {
     return a.empty() ? 0 : int64_t(a.right - a.left + 1) * int64_t(a.bottom - a.top + 1);
 }
 
-FrameArea unionOf(const FrameArea& a, const FrameArea& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 void MazeEngine::presentFrame(MazeDevice device) {
@@ -103,7 +88,7 @@ void MazeEngine::presentFrame(MazeDevice device) {
     int64_t rowsBack = 0;
     if (areaOf(changed) > presentPixelLimit) {
         if (!pendingArea.empty() && changed.top < pendingArea.top) rowsBack = pendingArea.top - changed.top;
-        pendingArea = unionOf(pendingArea, changed);
+        pendingArea = pendingArea.joined(changed);
         changed = {0, 0, -1, -1};
     }
     FrameArea band = {0, 0, -1, -1};
@@ -120,7 +105,7 @@ void MazeEngine::presentFrame(MazeDevice device) {
     }
     // One presentation when the two lie close enough that their bounding
     // box adds little; otherwise each goes out on its own.
-    const FrameArea both = unionOf(changed, band);
+    const FrameArea both = changed.joined(band);
     if (changed.empty() || band.empty() ||
         areaOf(both) <= areaOf(changed) + areaOf(band) + presentPixelLimit / 4) {
         framePresenter(device, frame, both);

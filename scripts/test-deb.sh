@@ -45,11 +45,8 @@ done
 lines=$(maze-render --size 64x48 --seed 1 --ticks 5 --hash | grep -c '^tick ')
 [ "$lines" = 6 ] || fail "maze-render printed $lines tick lines"
 
-Xvfb -displayfd 5 -screen 0 320x240x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/lib/x-tests.sh"
+start_xvfb 320x240x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 
 mazesaver --root 2>"$work/saver.err" &
 saver_pid=$!

@@ -24,14 +24,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own for everything that opens windows: Xvfb picks a free
-# number itself and writes it once it is ready.
+# A display of our own for everything that opens windows.
+source "$root/tests/lib/x-tests.sh"
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-[ -s "$display_file" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file")"
+start_xvfb 640x480x24 "$display_file" || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
 rm -f "$display_file"
 
 # A fresh Wine prefix, created once for the whole run. The server is kept

@@ -44,7 +44,7 @@ bool parseSize(const char* text, int32_t* width, int32_t* height) {
     if (!cross) return false;
     std::string left(text, size_t(cross - text));
     uint64_t w, h;
-    if (!parseNumber(left.c_str(), 1, 32767, &w) || !parseNumber(cross + 1, 1, 32767, &h))
+    if (!parseNumber(left.c_str(), 1, maxMazeSide, &w) || !parseNumber(cross + 1, 1, maxMazeSide, &h))
         return false;
     *width = int32_t(w);
     *height = int32_t(h);

@@ -19,30 +19,15 @@ namespace {
 
 // The rectangle presented since JavaScript last took the pixels, picture
 // coordinates, both corners inclusive; empty when left > right.
-struct Changed {
-    int32_t left = 0, top = 0, right = -1, bottom = -1;
-
-    void add(int32_t l, int32_t t, int32_t r, int32_t b) {
-        if (l > r || t > b) return;
-        if (left > right) {
-            left = l, top = t, right = r, bottom = b;
-            return;
-        }
-        if (l < left) left = l;
-        if (t < top) top = t;
-        if (r > right) right = r;
-        if (b > bottom) bottom = b;
-    }
-};
-
-Changed changed;
+const FrameArea nothingChanged = {0, 0, -1, -1};
+FrameArea changed = nothingChanged;
 int64_t ticksRun = 0;
 
 // The presenter: nothing is drawn here, the rectangle is only remembered;
 // its pixels are read from the frame when JavaScript asks for them, after
 // as many ticks as it wanted.
 void rememberRectangle(MazeDevice, const MazeFrame&, const FrameArea& area) {
-    if (!area.empty()) changed.add(area.left, area.top, area.right, area.bottom);
+    changed = changed.joined(area);
 }
 
 namespace engine {
@@ -85,17 +70,16 @@ extern "C" {
 // where the generator is, as the saver does.
 EMSCRIPTEN_KEEPALIVE void mazeWebSeed(uint32_t seed) { engine::seed(seed); }
 
-// Starts a maze of width x height (each 1 to 32767); tick 0 is then the
+// Starts a maze of width x height (each 1 to maxMazeSide, 32767); tick 0 is then the
 // maze as seeded, and the whole frame counts as changed. 1 on success, 0
 // when the size is out of range (nothing changes) or the images do not fit
 // in memory (the frame is then empty).
 EMSCRIPTEN_KEEPALIVE int mazeWebStart(int32_t width, int32_t height, int preview) {
-    // The engine keeps sizes in 16 bits.
-    if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
+    if (width < 1 || height < 1 || width > maxMazeSide || height > maxMazeSide) return 0;
     ticksRun = 0;
-    changed = Changed();
+    changed = nothingChanged;
     const bool ok = engine::start(width, height, preview != 0);
-    if (ok) changed.add(0, 0, width - 1, height - 1);
+    if (ok) changed = {0, 0, width - 1, height - 1};
     return ok ? 1 : 0;
 }
 
@@ -115,8 +99,8 @@ EMSCRIPTEN_KEEPALIVE double mazeWebTickCount() { return double(ticksRun); }
 // when nothing changed; mazeWebRectangle then tells where it goes.
 EMSCRIPTEN_KEEPALIVE const uint8_t* mazeWebTakeChanged() {
     const DibImage& image = engine::frame();
-    const Changed c = changed;
-    changed = Changed();
+    const FrameArea c = changed;
+    changed = nothingChanged;
     const int32_t left = c.left < 0 ? 0 : c.left, top = c.top < 0 ? 0 : c.top;
     const int32_t right = c.right > image.width() - 1 ? image.width() - 1 : c.right;
     const int32_t bottom = c.bottom > image.height() - 1 ? image.height() - 1 : c.bottom;

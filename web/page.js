@@ -17,6 +17,8 @@ const ticksPerSecond = 200;  // the saver's 5 ms timer
 // through the time it missed.
 const maxTicksAtOnce = 40;
 const maxTicks = 1099511627776;
+// The engine keeps a canvas's sides in 16 bits (maxMazeSide in maze/maze.h).
+const maxSide = 32767;
 
 const canvas = document.getElementById("maze");
 const context = canvas.getContext("2d", { alpha: false });
@@ -33,7 +35,7 @@ function parseNumber(text, high) {
 function parseSize(text) {
   const match = /^([0-9]+)x([0-9]+)$/.exec(text);
   if (!match) return null;
-  const width = parseNumber(match[1], 32767), height = parseNumber(match[2], 32767);
+  const width = parseNumber(match[1], maxSide), height = parseNumber(match[2], maxSide);
   if (!width || !height) return null;
   return { width, height };
 }
@@ -52,7 +54,7 @@ function readOptions(search) {
   if (query.has("size")) {
     options.size = parseSize(query.get("size"));
     if (!options.size)
-      return { error: "size wants WxH with each side 1 to 32767, not '" + query.get("size") + "'" };
+      return { error: "size wants WxH with each side 1 to " + maxSide + ", not '" + query.get("size") + "'" };
   }
   options.preview = query.has("preview") && query.get("preview") !== "0";
   if (query.has("ticks")) {
@@ -78,8 +80,8 @@ function wantedSize() {
   if (options.size) return options.size;
   const ratio = window.devicePixelRatio || 1;
   return {
-    width: Math.max(1, Math.min(32767, Math.round(window.innerWidth * ratio))),
-    height: Math.max(1, Math.min(32767, Math.round(window.innerHeight * ratio))),
+    width: Math.max(1, Math.min(maxSide, Math.round(window.innerWidth * ratio))),
+    height: Math.max(1, Math.min(maxSide, Math.round(window.innerHeight * ratio))),
   };
 }
 

@@ -29,12 +29,8 @@ fail() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
-# Xvfb picks a free display itself and writes its number when ready.
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 pids+=("$xvfb_pid")
-DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
-export DISPLAY
 unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW
 
 # The bounding box of what is not black in a window (or "root"), as

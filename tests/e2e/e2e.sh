@@ -23,11 +23,7 @@ trap cleanup EXIT
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
-# Xvfb picks a free display itself and writes its number when ready.
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
-export DISPLAY
+start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 export MAZESAVER_REGISTRY="$work/registry"
 export MAZESAVER_LIBRARY_PATH="$work/libraries"
 unset MAZESAVER_BACKEND

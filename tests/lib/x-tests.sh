@@ -14,15 +14,24 @@ display_in() {
   echo ":$(head -n1 "$1")"
 }
 
+# A private Xvfb with one screen of $1 (WxHxD), its error output in $3
+# (default: discarded): it picks a free display itself and writes the number
+# to the file $2 once it is ready. Sets xvfb_pid (a child of the calling
+# script) and exports DISPLAY; status 1 when it did not start within 10 s.
+start_xvfb() {
+  Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 5>"$2" 2>"${3:-/dev/null}" >/dev/null &
+  xvfb_pid=$!
+  DISPLAY=$(display_in "$2") || return 1
+  export DISPLAY
+}
+
 # Two monitors on a real X server: Xephyr with two screens joined by Xinerama
 # (640x480 at 0,0 and 480x360 at 640,0), nested in a private Xvfb. Logs and
 # display files go to $work; sets xvfb_pid and xephyr_pid and exports DISPLAY
 # as Xephyr's.
 start_two_monitors() {
-  Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp 5>"$work/host-display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local host
-  host=$(display_in "$work/host-display") || fail "Xvfb did not start"
+  start_xvfb 1200x520x24 "$work/host-display" "$work/xvfb.log" || fail "Xvfb did not start"
+  local host=$DISPLAY
   DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
     5>"$work/display" 2>"$work/xephyr.log" &
   xephyr_pid=$!

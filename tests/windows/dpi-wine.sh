@@ -28,10 +28,7 @@ trap cleanup EXIT
 fail() { echo "FAIL (dpi): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
-export DISPLAY
+start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 
 wineserver -k >/dev/null 2>&1
 run() { MAZE_WINE_TIMEOUT=${timeout:-60} "$wine_run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
