@@ -71,9 +71,9 @@ TEST_P(ComponentFailureTest, EachCloseShowsFailureAndStaysOpen) {
         std::vector<SeenMessageBox> boxes = watcher.finish();
         ASSERT_TRUE(IsWindow(window)) << attempt;
         ASSERT_EQ(1u, boxes.size()) << attempt;
-        EXPECT_EQ(settingErrorCaption, boxes[0].caption);
+        EXPECT_EQ(settingErrorCaptionWide, boxes[0].caption);
         ASSERT_EQ(1u, boxes[0].texts.size());
-        EXPECT_EQ(cannotVerifyText, boxes[0].texts[0]);
+        EXPECT_EQ(cannotVerifyWide, boxes[0].texts[0]);
         EXPECT_EQ(std::vector<int>{IDOK}, boxes[0].visibleButtons);
         EXPECT_EQ(0, session.passwordCheckDepth);
         EXPECT_EQ(0, session.mouseMoveCount);
@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, ComponentFailureTest, ::testing::ValuesIn(failur
 int innerResult, depthDuringDialog, depthAfterInner, countAfterInner;
 POINT cursorAfterInner;
 
+// Runs inside the dialog of the saver whose window is open.
 void closeAgainDuringDialog() {
+    SaverSession& session = *runningSession();
     depthDuringDialog = session.passwordCheckDepth;
     SetCursorPos(5, 5);
     session.mouseMoveCount = 9;

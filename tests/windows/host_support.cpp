@@ -4,8 +4,8 @@
 
 PasswordDialogRecord passwordDialog;
 
-const wchar_t cannotVerifyText[] = L"パスワードを確認できません";
-const wchar_t settingErrorCaption[] = L"設定値取得エラー";
+const wchar_t cannotVerifyWide[] = L"パスワードを確認できません";
+const wchar_t settingErrorCaptionWide[] = L"設定値取得エラー";
 
 // Called by the test PASSWORD.CPL from inside VerifyScreenSavePwd; it finds
 // this function in the program's export table, and answers what it returns.

@@ -85,5 +85,5 @@ protected:
 };
 
 // The failure message of the password check, as it should read.
-extern const wchar_t cannotVerifyText[];
-extern const wchar_t settingErrorCaption[];
+extern const wchar_t cannotVerifyWide[];
+extern const wchar_t settingErrorCaptionWide[];

@@ -4,7 +4,7 @@
 // screen, so the end-to-end /p run can check only the window, not pixels.)
 #include <gtest/gtest.h>
 
-#include "host/saver.h"
+#include "host/session.h"
 #include "maze/maze.h"
 
 namespace {
@@ -17,6 +17,7 @@ void drainQuit() {
 }
 
 TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
+    SaverSession session;
     session.moduleInstance = GetModuleHandleA(NULL);
     HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 10, 10, 152, 112,
                                   NULL, NULL, session.moduleInstance, NULL);
