@@ -1,6 +1,6 @@
-// The headless backend: the windowing calls with no display, for tests. A
-// test selects it with headlessStart() (or a program with the environment
-// variable MAZESAVER_BACKEND=headless), injects input and messages, drives
+// The headless backend: the windowing calls with no display, for tests (the
+// library platform_headless, linked only into test programs). A test
+// selects it with headlessStart(), injects input and messages, drives
 // timers with a virtual clock, and reads what each window shows and every
 // message box and cursor call.
 #pragma once
