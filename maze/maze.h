@@ -37,7 +37,17 @@ struct MazeState {
 
 // Where a maze life stands. A life is built wall by wall, then walked; an
 // engine whose mazes and solutions are made elsewhere (MazeElsewhere) waits
-// for them in between. The numbers are the ones maze-render prints.
+// for them in between. The numbers are the ones maze-render prints. A tick
+// moves the engine along:
+//   setUp                      building
+//   setUpAwaiting              awaitingMaze (the first maze)
+//   awaitingMaze     -> building          once the maze elsewhere is taken
+//   building         -> walking           when the last wall completes it,
+//                    -> awaitingSolution  if it is solved elsewhere
+//   awaitingSolution -> walking           once the solve has ended
+//   walking          -> building          past the exit: the next maze, started
+//                    -> awaitingMaze      in the tick or taken from elsewhere;
+//                                         a restart is counted when it is in place
 enum class MazePhase : int32_t {
     building = 0,          // walls are added tick by tick (also: no lattice to grow)
     walking = 1,           // the walker follows the solution
@@ -250,11 +260,11 @@ struct MazeEngine {
     SolverScratch solverScratch;
     // At most this many pixels of a large change go out in one presentation
     // (0: no limit): a whole 8K frame is 100 MB, too much for one tick of a
-    // loop that must answer input at once. The rest of it waits in
-    // pendingArea and goes out band by band, top first, on the next ticks,
-    // each band taken from the frame as it is then.
+    // loop that must answer input at once. The rest of it waits (pendingArea)
+    // and goes out band by band, top first, on the next ticks, each band
+    // taken from the frame as it is then.
     int64_t presentPixelLimit = 0;
-    FrameArea pendingArea{0, 0, -1, -1};
+    const FrameArea& pendingArea() const { return pendingPresentation; }
 
 private:
     friend void restoreGlowSquare(MazeEngine& engine);
@@ -276,4 +286,6 @@ private:
     int32_t glowX = 0, glowY = 0;
     // The part of frameImage changed since it was last presented.
     FrameArea frameDamage{0, 0, -1, -1};
+    // What is still to go out of a large change (see presentPixelLimit).
+    FrameArea pendingPresentation{0, 0, -1, -1};
 };

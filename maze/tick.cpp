@@ -31,7 +31,7 @@ void MazeEngine::mazeTick(MazeDevice device) {
         // The walker follows the solution: while it is worked out elsewhere,
         // only what is still to go out of the completion's frame goes out.
         if (!elsewhere->solutionReady(*this)) {
-            if (!pendingArea.empty()) presentFrame(device);
+            if (!pendingPresentation.empty()) presentFrame(device);
             return;
         }
         mazePhase = MazePhase::walking;
@@ -87,21 +87,21 @@ void MazeEngine::presentFrame(MazeDevice device) {
     // the bands then always move down, even if large changes kept coming.
     int64_t rowsBack = 0;
     if (areaOf(changed) > presentPixelLimit) {
-        if (!pendingArea.empty() && changed.top < pendingArea.top) rowsBack = pendingArea.top - changed.top;
-        pendingArea = pendingArea.joined(changed);
+        if (!pendingPresentation.empty() && changed.top < pendingPresentation.top) rowsBack = pendingPresentation.top - changed.top;
+        pendingPresentation = pendingPresentation.joined(changed);
         changed = {0, 0, -1, -1};
     }
     FrameArea band = {0, 0, -1, -1};
-    if (!pendingArea.empty()) {
+    if (!pendingPresentation.empty()) {
         // A frame that shrank since leaves nothing outside it to show.
-        pendingArea.right = std::min(pendingArea.right, width - 1);
-        pendingArea.bottom = std::min(pendingArea.bottom, height - 1);
-        const int64_t bandWidth = std::max<int64_t>(pendingArea.right - pendingArea.left + 1, 1);
+        pendingPresentation.right = std::min(pendingPresentation.right, width - 1);
+        pendingPresentation.bottom = std::min(pendingPresentation.bottom, height - 1);
+        const int64_t bandWidth = std::max<int64_t>(pendingPresentation.right - pendingPresentation.left + 1, 1);
         const int64_t rows = std::max<int64_t>(presentPixelLimit / bandWidth, 1) + rowsBack;
-        band = pendingArea;
+        band = pendingPresentation;
         band.bottom = int32_t(std::min<int64_t>(band.bottom, int64_t(band.top) + rows - 1));
-        pendingArea.top = band.bottom + 1;
-        if (pendingArea.empty()) pendingArea = {0, 0, -1, -1};
+        pendingPresentation.top = band.bottom + 1;
+        if (pendingPresentation.empty()) pendingPresentation = {0, 0, -1, -1};
     }
     // One presentation when the two lie close enough that their bounding
     // box adds little; otherwise each goes out on its own.

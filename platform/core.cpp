@@ -253,9 +253,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->style = style;
     window->exStyle = exStyle;
     window->child = (style & WS_CHILD) != 0;
+    window->visible = (style & WS_VISIBLE) != 0;
     window->placedByUs = (style & WS_POPUP) != 0;
     window->topmost = (exStyle & WS_EX_TOPMOST) && !window->child;
-    window->holdsInput = window->topmost && (style & WS_VISIBLE) && backend.canGrab;
+    window->holdsInput = window->topmost && window->visible && backend.canGrab;
     window->x = x;
     window->y = y;
     window->width = std::max(width, 0);

@@ -22,6 +22,7 @@ AttachResult AttachToForeignWindow(LPCSTR className, HWND foreign, HWND* window)
     record->proc = windowClass->fields.lpfnWndProc;
     record->background = windowClass->fields.hbrBackground;
     record->style = WS_VISIBLE;
+    record->visible = true;
     record->parent = foreign;
     record->alive = true;
     record->attached = true;

@@ -129,7 +129,7 @@ void headlessRemoveForeignWindow(HWND handle) {
     }
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && ((window->style & WS_CHILD) || window->attached) &&
+        if (window->alive && (window->child || window->attached) &&
             window->parent == handle)
             platformWindowGone(window);
     }
@@ -188,7 +188,7 @@ void headlessMouseMove(int x, int y) {
     PlatformWindow* target = nullptr;
     for (size_t i = platform.windows.size(); i-- > 0 && !target;) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && (window->style & WS_VISIBLE) && !(window->style & WS_CHILD) &&
+        if (window->alive && window->visible && !window->child &&
             x >= window->x && x < window->x + window->width && y >= window->y &&
             y < window->y + window->height)
             target = window;
@@ -196,7 +196,7 @@ void headlessMouseMove(int x, int y) {
     if (!target) target = inputTargetWindow();
     if (!target) return;
     int clientX = x, clientY = y;
-    if (!(target->style & WS_CHILD)) {
+    if (!target->child) {
         clientX -= target->x;
         clientY -= target->y;
     }
@@ -352,7 +352,7 @@ void makeShown(PlatformWindow* window) {
 bool createWindow(PlatformWindow* window) {
     makeShown(window);
     // Nothing covers a new window here: it is painted at once.
-    if (window->style & WS_VISIBLE) window->needsErase = true;
+    if (window->visible) window->needsErase = true;
     return true;
 }
 

@@ -22,6 +22,7 @@ struct PlatformWindow {
     // What the styles ask of the native window, read from them by the core
     // when the window is made.
     bool child;     // WS_CHILD: inside its parent
+    bool visible;   // WS_VISIBLE: shown from the start
     bool placedByUs;  // WS_POPUP: placed by the program, not a window manager
     // WS_EX_TOPMOST on a top-level window: kept above every other window and,
     // shown at once on a backend that canGrab, holding keyboard and pointer.

@@ -500,7 +500,7 @@ bool x11CreateWindow(PlatformWindow* window) {
                         reinterpret_cast<const unsigned char*>(window->className.c_str()),
                         int(window->className.size()));
     }
-    if (window->style & WS_VISIBLE) {
+    if (window->visible) {
         XMapRaised(x11.display, xid(window));
         XSync(x11.display, False);
         if (window->holdsInput) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,17 @@ protected:
     int logIndex(const std::string& prefix) const;
 
     std::string registryFolder;
-    // Each test's own saver, made fresh with the fixture.
-    SaverSession session;
+
+    // Each test's own saver, made fresh with the fixture; a test that starts
+    // several savers one after another takes a new one for each.
+    void freshSession() { saver.emplace(); }
+
+private:
+    std::optional<SaverSession> saver;
+
+protected:
+    // Stays the current saver: a new one is made in the same place.
+    SaverSession& session = saver.emplace();
 
 private:
     // The registry folder and the library path are this test's own; the

@@ -40,8 +40,7 @@ protected:
     }
 
     HWND start(int cursorX = 100, int cursorY = 100) {
-        session.saverWindow = nullptr;
-        session.mouseMoveCount = 0;
+        freshSession();
         headlessSetMonitors(GetParam().monitors);
         headlessPlaceCursor(cursorX, cursorY);
         session.saverMode = 2;

@@ -265,11 +265,11 @@ TEST(ChangedOnly, LargeChangesGoOutInBands) {
             const uint64_t restartsBefore = engine.restarts();
             engine.mazeTick(nullptr);
             restarts += int(engine.restarts() - restartsBefore);
-            ASSERT_TRUE(screenShowsFrameOutside(engine.pendingArea))
+            ASSERT_TRUE(screenShowsFrameOutside(engine.pendingArea()))
                 << c.width << "x" << c.height << " tick " << tick;
-            ticksBehind = engine.pendingArea.empty() ? 0 : ticksBehind + 1;
+            ticksBehind = engine.pendingArea().empty() ? 0 : ticksBehind + 1;
             mostTicksBehind = std::max(mostTicksBehind, ticksBehind);
-            if (engine.pendingArea.empty()) {
+            if (engine.pendingArea().empty()) {
                 ASSERT_TRUE(screenShowsFrame()) << "tick " << tick;
             }
         }
@@ -287,8 +287,8 @@ TEST(ChangedOnly, LargeChangesGoOutInBands) {
         std::fill(screen.begin(), screen.end(), uint8_t(0));
         engine.damageWholeFrame();
         engine.mazeTick(nullptr);
-        for (int tick = 0; tick < c.height && !engine.pendingArea.empty(); ++tick) engine.mazeTick(nullptr);
-        EXPECT_TRUE(engine.pendingArea.empty());
+        for (int tick = 0; tick < c.height && !engine.pendingArea().empty(); ++tick) engine.mazeTick(nullptr);
+        EXPECT_TRUE(engine.pendingArea().empty());
         EXPECT_TRUE(screenShowsFrame());
         stopEngine();
     }
