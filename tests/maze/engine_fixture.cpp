@@ -67,3 +67,13 @@ bool isAllBlack(const DibImage& image) {
         if (p[i]) return false;
     return true;
 }
+
+const char* phaseName(MazePhase phase) {
+    switch (phase) {
+    case MazePhase::building: return "building";
+    case MazePhase::walking: return "walking";
+    case MazePhase::awaitingMaze: return "awaiting a maze";
+    case MazePhase::awaitingSolution: return "awaiting a solution";
+    }
+    return "?";
+}

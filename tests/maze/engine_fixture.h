@@ -30,6 +30,9 @@ void recordPresented(MazeDevice device, const MazeFrame& frame, const FrameArea&
 // "preview" or "fullScreen", for test names and messages.
 const char* viewName(MazeView view);
 inline std::ostream& operator<<(std::ostream& out, MazeView view) { return out << viewName(view); }
+// The phase's name, for messages.
+const char* phaseName(MazePhase phase);
+inline std::ostream& operator<<(std::ostream& out, MazePhase phase) { return out << phaseName(phase); }
 
 // FNV-1a 64 of the frame's whole store.
 uint64_t frameHash(const DibImage& image);

@@ -310,3 +310,104 @@ TEST(ChangedOnly, WholeFrameAfterTheContentsWereLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mazes and solutions made elsewhere, here on the test's own thread and
+// ready only `waits` looks later: the preparation the saver's worker threads
+// do (prepareNext, startMaze on a second engine, adoptMaze), without threads.
+class LaterElsewhere : public MazeElsewhere {
+public:
+    explicit LaterElsewhere(int waits) : waits(waits) {}
+    ~LaterElsewhere() { next.releaseImages(); }
+
+    bool takeMaze(MazeEngine& engine) override {
+        // Nothing is drawn from the generator between a completion and the
+        // walker's exit, so preparing now gives the maze a restart in the
+        // tick would start.
+        if (!preparing) {
+            engine.prepareNext(next);
+            next.startMaze();
+            preparing = true;
+            looksLeft = waits;
+        }
+        if (looksLeft-- > 0) return false;
+        preparing = false;
+        engine.adoptMaze(next);
+        return true;
+    }
+    bool beginSolving(MazeEngine& engine) override {
+        engine.solveMaze();
+        solveLooksLeft = waits;
+        return true;
+    }
+    bool solutionReady(MazeEngine&) override { return solveLooksLeft-- <= 0; }
+
+private:
+    const int waits;
+    MazeEngine next;
+    bool preparing = false;
+    int looksLeft = 0, solveLooksLeft = 0;
+};
+
+int presentations;
+void countPresentation(MazeDevice, const MazeFrame&, const FrameArea&) { ++presentations; }
+
+// An engine whose mazes and solutions come from elsewhere passes through
+// every phase in order, counts a restart when the next maze is in place,
+// and presents exactly the frames of an engine that does everything in its
+// own ticks (ticks that wait present nothing).
+TEST(Phases, ALifeMadeElsewhereGoesThroughEveryPhaseWithTheFramesOfOneMadeInTheTicks) {
+    const int32_t width = 120, height = 90;
+    const uint32_t seed = 11;
+    MazeEngine reference;
+    reference.setUp(width, height, MazeView::fullScreen, seed);
+    LaterElsewhere later(3);
+    MazeEngine elsewhere;
+    elsewhere.framePresenter = countPresentation;
+    elsewhere.setUpAwaiting(width, height, MazeView::fullScreen, seed);
+    elsewhere.makeElsewhere(&later);
+    presentations = 0;
+
+    std::vector<MazePhase> passed = {elsewhere.phase()};
+    int waitingTicks = 0;
+    for (int tick = 0; tick < 100000 && reference.restarts() < 2; ++tick) {
+        const MazePhase before = elsewhere.phase();
+        const uint64_t restartsBefore = elsewhere.restarts();
+        const int presented = presentations;
+        elsewhere.mazeTick(nullptr);
+        const MazePhase now = elsewhere.phase();
+        if (now != passed.back()) passed.push_back(now);
+        // A restart is counted on the tick that puts the next maze in place.
+        const bool restarted = elsewhere.restarts() != restartsBefore;
+        ASSERT_EQ(restarted, before == MazePhase::awaitingMaze && now == MazePhase::building &&
+                                 passed.size() > 2)
+            << "tick " << tick;
+        if (presentations == presented) {
+            ++waitingTicks;
+            continue;
+        }
+        reference.mazeTick(nullptr);
+        ASSERT_TRUE(imagesEqual(elsewhere.frameImage, reference.frameImage)) << "tick " << tick;
+        ASSERT_EQ(elsewhere.restarts(), reference.restarts()) << "tick " << tick;
+    }
+    EXPECT_EQ(elsewhere.restarts(), 2u);
+    const std::vector<MazePhase> life = {MazePhase::building, MazePhase::awaitingSolution,
+                                         MazePhase::walking, MazePhase::awaitingMaze};
+    std::vector<MazePhase> expected = {MazePhase::awaitingMaze};
+    for (int lives = 0; lives < 2; ++lives) expected.insert(expected.end(), life.begin(), life.end());
+    expected.push_back(MazePhase::building);
+    EXPECT_EQ(passed, expected);
+    // Three looks for each maze (the first and two restarts) and each of
+    // the two solutions.
+    EXPECT_EQ(waitingTicks, 3 * (3 + 2));
+
+    // Taken away while a solution is awaited, the walker sets out at once.
+    while (elsewhere.phase() != MazePhase::awaitingSolution) elsewhere.mazeTick(nullptr);
+    elsewhere.makeElsewhere(nullptr);
+    EXPECT_EQ(elsewhere.phase(), MazePhase::walking);
+    reference.releaseImages();
+    elsewhere.releaseImages();
+}
+
+}  // namespace
