@@ -233,8 +233,6 @@ struct MazeEngine {
     DibImage frameImage;
     DibImage trailImage;
     BitPlane pathMask;
-    MazeView view = MazeView::fullScreen;
-    uint32_t randomGeneratorState = 0;
     // Direction draws made by wall walks so far; benchmarks read it.
     uint64_t directionDraws = 0;
     FramePresenter framePresenter = nullptr;
@@ -248,7 +246,6 @@ struct MazeEngine {
     // is erased and the remaining seed attempts are spent without drawing;
     // the build then grows every wall from the border as always.
     uint64_t seedDrawBudget = uint64_t(1) << 31;
-    uint64_t seedDrawsLeft = uint64_t(1) << 31;  // of the startMaze under way
     bool seedBudgetSpent = false;  // the startMaze under way ran out
     // Set from another thread to end a startMaze early (its seed walks stop
     // as when the budget is spent): a prepared maze no longer wanted.
@@ -256,8 +253,6 @@ struct MazeEngine {
 
     // Writes pathMask for the completed maze (methods->solveMaze).
     void solveMaze();
-    PostRecord record;
-    SolverScratch solverScratch;
     // At most this many pixels of a large change go out in one presentation
     // (0: no limit): a whole 8K frame is 100 MB, too much for one tick of a
     // loop that must answer input at once. The rest of it waits (pendingArea)
@@ -267,11 +262,19 @@ struct MazeEngine {
     const FrameArea& pendingArea() const { return pendingPresentation; }
 
 private:
+    friend struct WallWalk;  // maze/walk.cpp
     friend void restoreGlowSquare(MazeEngine& engine);
     void completeMaze();
     void resetRecord();
     // The next maze is in place after a walk: counted, and built on.
     void restarted();
+
+    MazeView view = MazeView::fullScreen;
+    uint32_t randomGeneratorState = 0;
+    uint64_t seedDrawsLeft = uint64_t(1) << 31;  // of the startMaze under way
+    // Every post of the current maze: wall, walk or empty, and its walls.
+    PostRecord record;
+    SolverScratch solverScratch;
 
     MazePhase mazePhase = MazePhase::building;
     // The awaited maze is the first one after setUpAwaiting, which setUp

@@ -70,8 +70,18 @@ struct BiasedRule {
     }
 };
 
+}  // namespace
+
+// The wall walks: they keep the engine's post record, generator and seed
+// budget, which nothing outside the engine touches.
+struct WallWalk {
+    static void commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]);
+    template <typename Rule, bool seed>
+    static void growWall(MazeEngine& e);
+};
+
 // Draws the committed walk white and records its posts and walls.
-void commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]) {
+void WallWalk::commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]) {
     const MazeState& s = e.mazeState;
     const int32_t across = e.record.across;
     uint8_t* post = e.record.posts.data();
@@ -95,7 +105,7 @@ void commit(MazeEngine& e, int32_t stepCount, const int32_t offsets[4]) {
 // A seed walk (budgeted) or a build walk (always ends: it starts on the
 // border's side of the maze).
 template <typename Rule, bool seed>
-void growWall(MazeEngine& e) {
+void WallWalk::growWall(MazeEngine& e) {
     MazeState& s = e.mazeState;
     // Locals, so that the byte stores into the record below, which may alias
     // anything, do not force them to be read again on every draw.
@@ -167,10 +177,8 @@ void growWall(MazeEngine& e) {
     s.headY = s.marginY + (head / across) * s.cellPitch;
 }
 
-}  // namespace
-
-void growUniformWall(MazeEngine& engine) { growWall<UniformRule, true>(engine); }
-void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule, false>(engine); }
+void growUniformWall(MazeEngine& engine) { WallWalk::growWall<UniformRule, true>(engine); }
+void growBiasedWall(MazeEngine& engine) { WallWalk::growWall<BiasedRule, false>(engine); }
 
 void MazeEngine::startMaze() {
     MazeState& s = mazeState;
