@@ -1,6 +1,8 @@
-// The saver window: its class, creation, ticks, input that ends a full-screen
-// run, closing and teardown; in full screen, the black windows that cover
-// every other monitor.
+// The saver window and, in full screen, the black windows that cover every
+// other monitor: their classes and creation, and window procedures that turn
+// their messages into the running session's contract (start, tick, input,
+// close, stop) and carry out what it answers. Also the presenter that puts
+// the engine's frames into a window.
 #include <vector>
 
 #include "host/session.h"

@@ -31,7 +31,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 pids+=("$xvfb_pid")
-unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW
+unset XSCREENSAVER_WINDOW
 
 # The bounding box of what is not black in a window (or "root"), as
 # "W H left top right bottom" (right and bottom exclusive); nothing when the
