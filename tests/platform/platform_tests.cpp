@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/commandline.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -376,5 +377,52 @@ TEST(Libraries, UnknownLibraryGivesNull) {
     EXPECT_EQ(LoadLibraryA(""), nullptr);
     EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
 }
+
+// Each backend fills its table member by member: a member it forgot would
+// be a null call the first time the core needs it. Only the two records a
+// backend may go without (threads in real time, no call log) may be left.
+struct BackendCase {
+    const char* name;
+    const PlatformBackend* backend;
+};
+
+void PrintTo(const BackendCase& c, std::ostream* out) { *out << c.name; }
+
+class BackendTable : public ::testing::TestWithParam<BackendCase> {};
+
+TEST_P(BackendTable, FillsEveryFunctionTheCoreCalls) {
+    const PlatformBackend& b = *GetParam().backend;
+    EXPECT_STREQ(b.name, GetParam().name);
+    const std::vector<std::pair<const char*, bool>> filled = {
+        {"open", b.open != nullptr},
+        {"clock", b.clock != nullptr},
+        {"createWindow", b.createWindow != nullptr},
+        {"attachWindow", b.attachWindow != nullptr},
+        {"destroyWindow", b.destroyWindow != nullptr},
+        {"readEvents", b.readEvents != nullptr},
+        {"wait", b.wait != nullptr},
+        {"present", b.present != nullptr},
+        {"fill", b.fill != nullptr},
+        {"getCursor", b.getCursor != nullptr},
+        {"setCursor", b.setCursor != nullptr},
+        {"cursorCounter", b.cursorCounter != nullptr},
+        {"screenSize", b.screenSize != nullptr},
+        {"monitors", b.monitors != nullptr},
+        {"messageBox", b.messageBox != nullptr},
+        {"findTopLevel", b.findTopLevel != nullptr},
+        {"foreground", b.foreground != nullptr},
+        {"foreignRect", b.foreignRect != nullptr},
+        {"rootWindow", b.rootWindow != nullptr},
+    };
+    for (const auto& member : filled) EXPECT_TRUE(member.second) << member.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendTable,
+                         ::testing::Values(BackendCase{"x11", &x11Backend},
+                                           BackendCase{"none", &noDisplayBackend},
+                                           BackendCase{"headless", &headlessBackend}),
+                         [](const ::testing::TestParamInfo<BackendCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
