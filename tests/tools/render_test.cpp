@@ -2,6 +2,7 @@
 // and the image files, checked against the engine run directly here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <gif_lib.h>
 #endif
 
+#include "common/decimal.h"
 #include "maze/maze.h"
 #include "tools/frames.h"
 #include "tools/image_files.h"
@@ -163,6 +165,51 @@ std::string tempPath(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return ::testing::TempDir() + "maze_render_" + info->test_suite_name() + "_" +
            info->name() + "_" + name;
+}
+
+// ------------------------------------------------------------ numbers
+
+// The one reader of decimal numbers that maze-render, the saver's display
+// mode and the benchmarks share.
+TEST(DecimalNumbers, DigitsOnlyWithinTheRange) {
+    const uint64_t most = UINT64_MAX;
+    const struct {
+        const char* text;
+        uint64_t low, high;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", 0, 0, true, 0},
+        {"5", 0, 0, false, 0},
+        {"9", 0, 8, false, 0},
+        {"8", 0, 8, true, 8},
+        {"10", 11, 20, false, 0},
+        {"11", 11, 20, true, 11},
+        {"21", 11, 20, false, 0},
+        {"000000000000000000000000000007", 0, 9, true, 7},
+        {"00000000001", 0, 4294967295u, true, 1},
+        {"4294967295", 0, 4294967295u, true, 4294967295u},
+        {"4294967296", 0, 4294967295u, false, 0},
+        {"18446744073709551615", 0, most, true, most},
+        {"18446744073709551616", 0, most, false, 0},
+        {"99999999999999999999999999", 0, most, false, 0},
+        {"", 0, most, false, 0},
+        {"+1", 0, most, false, 0},
+        {"-0", 0, most, false, 0},
+        {" 1", 0, most, false, 0},
+        {"1 ", 0, most, false, 0},
+        {"0x1", 0, most, false, 0},
+        {"1.0", 0, most, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(parseDecimal(c.text, c.low, c.high, &value), c.ok)
+            << "'" << c.text << "' in " << c.low << ".." << c.high;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << "'" << c.text << "'";
+    }
+    uint64_t value = 12345;
+    EXPECT_FALSE(parseDecimal(nullptr, 0, most, &value));
+    EXPECT_EQ(value, 12345u);
 }
 
 // ------------------------------------------------------------ arguments
