@@ -1202,6 +1202,50 @@ std::vector<std::string> partialFiles(const std::string& folder) {
     return found;
 }
 
+// Starts maze-render with the arguments after its name. It starts with the
+// default actions of the stop signals and nothing blocked, whatever this
+// test program was given (nohup ignores SIGHUP), except that SIGHUP is
+// ignored when asked for. 0 when it could not be started.
+pid_t spawnRender(const std::vector<std::string>& arguments, bool hangupIgnored) {
+    std::vector<std::string> args = {MAZE_RENDER_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    if (!hangupIgnored) sigaddset(&defaults, SIGHUP);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    // An ignored action is inherited: ignored here for the moment of the start.
+    SavedSignalActions saved({SIGHUP});
+    if (hangupIgnored) signal(SIGHUP, SIG_IGN);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ) != 0) child = 0;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+// Waits up to 30 s until a temporary file exists below folder.
+bool waitForPartialFile(const std::string& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (!partialFiles(folder).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 TEST_P(StopSignalTest, LeavesNoPartialFile) {
     const StopCase& test = GetParam();
     if (test.png ? !pngAvailable() : !gifAvailable()) GTEST_SKIP() << "no support for the format";
@@ -1210,43 +1254,15 @@ TEST_P(StopSignalTest, LeavesNoPartialFile) {
     const std::string folder = name;
     // Long runs; the PNG frames are large, so that writing them is most of
     // the run.
-    std::vector<std::string> args = {MAZE_RENDER_PROGRAM, "--seed", "5", "--ticks", "100000000"};
+    std::vector<std::string> args = {"--seed", "5", "--ticks", "100000000"};
     if (test.png) {
         args.insert(args.end(), {"--size", "2400x1800", "--png", folder + "/frames"});
     } else {
         args.insert(args.end(), {"--size", "320x240", "--every", "4", "--gif", folder + "/life.gif"});
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    // The child starts with the default actions and nothing blocked, whatever
-    // this test program was given (nohup ignores SIGHUP).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-
-    // Stopped while a temporary file exists.
-    bool seen = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        seen = !partialFiles(folder).empty();
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(seen) << "no temporary file appeared";
+    const pid_t child = spawnRender(args, false);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitForPartialFile(folder)) << "no temporary file appeared";
     kill(child, test.signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -1262,6 +1278,30 @@ TEST_P(StopSignalTest, LeavesNoPartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(stopCases));
+
+// Started with SIGHUP ignored (nohup): a hangup changes nothing, and a later
+// SIGTERM still removes the temporary file.
+TEST(RenderStopSignals, AHangupIgnoredAtStartStaysIgnored) {
+    if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+    char name[] = "/tmp/maze-render-nohup-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const pid_t child = spawnRender({"--seed", "5", "--ticks", "100000000", "--size", "320x240",
+                                     "--every", "4", "--gif", folder + "/life.gif"},
+                                    true);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitForPartialFile(folder)) << "no temporary file appeared";
+    kill(child, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended by an ignored SIGHUP";
+    EXPECT_EQ(partialFiles(folder).size(), 1u);
+    kill(child, SIGTERM);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    removeFolder(folder);
+}
 #endif
 
 }  // namespace
