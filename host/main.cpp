@@ -1,12 +1,13 @@
-// The Linux program's entry: the display mode when a screen-saver daemon
-// starts us as one of its modes; otherwise the Windows-style saver, through
-// WinMain with the command line, without the program's name, as a Windows GUI
-// program gets it.
+// The Linux program's entry: this program's own options and the display mode
+// for screen-saver daemons (host/program_options.h); otherwise the
+// Windows-style saver, through WinMain with the command line, without the
+// program's name, as a Windows GUI program gets it.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "host/display_mode.h"
+#include "host/program_options.h"
 #include "platform/commandline.h"
 #include "platform/signals.h"
 
@@ -16,9 +17,17 @@ const int moduleToken = 0;
 }
 
 int main(int argc, char** argv) {
-    if (wantsDisplayMode(argc, argv, getenv("XSCREENSAVER_WINDOW"))) {
+    int status = 0;
+    switch (routeProgramArguments(argc, argv, getenv("XSCREENSAVER_WINDOW"), stdout, stderr,
+                                  &status)) {
+    case routeDone:
+        return status;
+    case routeDisplayMode:
+        // A screen-saver daemon starting us as one of its display modes.
         platformCatchStopSignals();
         return displayModeMain(argc, argv);
+    case routeWindowsSwitches:
+        break;
     }
     std::string line = joinCommandLine(argc, argv);
     const char* tail = commandLineTail(line.c_str());
