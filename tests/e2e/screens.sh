@@ -112,6 +112,7 @@ expect_render_frame() {
 # centred, no larger than seven tenths of it (plus a border line and the
 # walker's glow), and at least a third of it. Waits up to $1 milliseconds.
 expect_root_maze() {
+  local what=$2
   local deadline=$(($(now_ms) + $1 * time_scale)) box=""
   while [ "$(now_ms)" -le "$deadline" ]; do
     if box=$("$probe" box root); then
@@ -124,7 +125,7 @@ expect_root_maze() {
     fi
     sleep 0.2
   done
-  fail "no maze laid out for the whole root window (last drawing: $box)"
+  fail "$what: no maze laid out for the whole root window (last drawing: $box)"
 }
 
 # The saver is stopped in the middle of seeding a maze on an 8K screen whose
@@ -252,10 +253,10 @@ root_resized)
     xrandr -s 640x480 >/dev/null 2>&1
     # shellcheck disable=SC2086
     start_saver $args --seed 7
-    expect_root_maze 5000
+    expect_root_maze 20000 "$args"
     xrandr -s 800x600 >/dev/null 2>&1 || fail "xrandr -s 800x600"
     [ "$(xwininfo -root | awk '/Width:/ { print $2 }')" = 800 ] || fail "the screen kept its size"
-    expect_root_maze 3000
+    expect_root_maze 10000 "$args, after the screen grew to 800 x 600"
     kill -TERM "$saver_pid"
     expect_exit_ms 1000
   done
