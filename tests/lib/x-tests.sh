@@ -14,14 +14,18 @@ display_in() {
   echo ":$(head -n1 "$1")"
 }
 
-# A private Xvfb with one screen of $1 (WxHxD), its error output in $3
-# (default: discarded): it picks a free display itself and writes the number
-# to the file $2 once it is ready. Sets xvfb_pid (a child of the calling
-# script) and exports DISPLAY; status 1 when it did not start within 10 s.
+# A private Xvfb whose screen 0 is $1 (WxHxD), its error output in $3
+# (default: discarded), any further arguments given to it as well (more
+# screens): it picks a free display itself and writes the number to the file
+# $2 once it is ready. Sets xvfb_pid (a child of the calling script) and
+# exports DISPLAY; status 1 when it did not start within 10 s.
 start_xvfb() {
-  Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 5>"$2" 2>"${3:-/dev/null}" >/dev/null &
+  local screen=$1 file=$2 log=${3:-/dev/null}
+  shift 2
+  [ $# -eq 0 ] || shift
+  Xvfb -displayfd 5 -screen 0 "$screen" "$@" -nolisten tcp 5>"$file" 2>"$log" >/dev/null &
   xvfb_pid=$!
-  DISPLAY=$(display_in "$2") || return 1
+  DISPLAY=$(display_in "$file") || return 1
   export DISPLAY
 }
 
