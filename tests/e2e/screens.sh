@@ -32,7 +32,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
-unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW MAZESAVER_NO_SHM
+unset XSCREENSAVER_WINDOW MAZESAVER_NO_SHM
 export MAZESAVER_REGISTRY="$work/registry"
 
 # Every saver this test started, for the shared-memory checks.
