@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows installer: cpack -G NSIS makes mazesaver-<version>-setup.exe from
+# this build with Debian's makensis, and a second one that calls itself an
+# older version, for the test that installs over an older release
+# (installer-wine.sh). Both land in OUT-DIR. The installer is a 32-bit
+# program that asks for elevation (its manifest requires an administrator)
+# and carries the files built and tested here; installer-wine.sh installs it
+# and compares what it put on disk with them byte for byte.
+# Usage: package-installer.sh BUILD-DIR VERSION OLDER-VERSION OUT-DIR
+set -u
+build=$1
+version=$2
+older=$3
+out=$4
+fail() { echo "FAIL (installer package): $*" >&2; exit 1; }
+command -v makensis >/dev/null || fail "makensis is missing (Debian package nsis)"
+
+rm -rf "$out"
+mkdir -p "$out"
+make_installer() {  # VERSION
+  cpack -G NSIS -B "$out/cpack-$1" -D CPACK_PACKAGE_VERSION="$1" \
+        --config "$build/CPackConfig.cmake" >"$out/cpack-$1.log" 2>&1 ||
+    fail "cpack for $1: $(grep -i -m5 -E 'error|warning' "$out/cpack-$1.log"; \
+          tail -n20 "$out/cpack-$1"/_CPack_Packages/*/NSIS/NSISOutput.log 2>/dev/null)"
+  local exe="$out/cpack-$1/mazesaver-$1-setup.exe"
+  [ -f "$exe" ] || fail "no $(basename "$exe"): $(ls "$out/cpack-$1")"
+  mv "$exe" "$out/"
+  rm -rf "$out/cpack-$1"
+}
+make_installer "$version"
+make_installer "$older"
+
+setup="$out/mazesaver-$version-setup.exe"
+kind=$(file -b "$setup")
+case "$kind" in
+  *"PE32 executable"*"Intel 80386"*"Nullsoft Installer"*) ;;
+  *) fail "not a 32-bit NSIS installer: $kind" ;;
+esac
+# The manifest in the installer's resources makes Windows ask for elevation.
+grep -aq 'level="requireAdministrator"' "$setup" ||
+  fail "the installer does not ask for elevation (no requireAdministrator in its manifest)"
+echo "ok: $(basename "$setup") ($(stat -c %s "$setup") bytes, $kind)"
