@@ -3,7 +3,8 @@
 # prefix of its own: a 64-bit one (win64), where the 32-bit installer's
 # system folder is SysWOW64, or a 32-bit one (win32), where it is System32.
 #   - an older release, then this one over it, each with /S: exit code 0, one
-#     uninstall entry with this version, name, publisher, icon and size;
+#     uninstall entry with this version, name, publisher, icon and size, and
+#     the file only the older release had is gone;
 #   - the files on disk are the ones built and tested here, byte for byte:
 #     the saver in the 32-bit system folder only, the renderer, README.txt,
 #     LICENSE.txt and the uninstaller under Program Files and nothing else;
@@ -106,9 +107,13 @@ install() {  # SETUP.EXE
   timeout -k 10 120 wineserver -w   # nothing of the installer is still running
 }
 
-# Everything an install must have left, for VERSION.
-check_installed() {  # VERSION
+# Everything an install of VERSION must have left: the files, with the
+# names given after the version also under Program Files.
+check_installed() {  # VERSION [FILE...]
   local v=$1 scr_path="$drive_c/windows/$sysdir/mazesaver.scr"
+  shift
+  local expected
+  expected=$(printf './%s\n' LICENSE.txt README.txt Uninstall.exe maze-render.exe "$@" | sort | tr '\n' ' ')
   [ -f "$scr_path" ] || fail "no mazesaver.scr in $sysdir"
   cmp -s "$scr_path" "$scr" || fail "the installed mazesaver.scr differs from the tested one"
   if [ -n "$other_sysdir" ] && [ -e "$drive_c/windows/$other_sysdir/mazesaver.scr" ]; then
@@ -117,7 +122,7 @@ check_installed() {  # VERSION
   local dir="$drive_c/$progdir/mazesaver"
   local listed
   listed=$(cd "$dir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
-  [ "$listed" = "./LICENSE.txt ./README.txt ./Uninstall.exe ./maze-render.exe " ] ||
+  [ "$listed" = "$expected" ] ||
     fail "$progdir\\mazesaver holds: $listed"
   cmp -s "$dir/maze-render.exe" "$render" || fail "the installed maze-render.exe differs from the built one"
   cmp -s "$dir/LICENSE.txt" "$license" || fail "the installed licence differs"
@@ -202,7 +207,8 @@ check_saver_runs() {
 start=$SECONDS
 step "install $older_version, then $version over it"
 install "$older_setup"
-check_installed "$older_version"
+check_installed "$older_version" OLDER-ONLY.txt
+# The older version's uninstaller runs first: its own file goes too.
 install "$setup"
 check_installed "$version"
 check_saver_runs

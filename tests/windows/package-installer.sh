@@ -2,7 +2,7 @@
 # The Windows installer: cpack -G NSIS makes mazesaver-<version>-setup.exe from
 # this build with Debian's makensis, and a second one that calls itself an
 # older version, for the test that installs over an older release
-# (installer-wine.sh). Both land in OUT-DIR. The installer is a 32-bit
+# (installer-wine.sh), which also installs OLDER-ONLY.txt. Both land in OUT-DIR. The installer is a 32-bit
 # program that asks for elevation (its manifest requires an administrator)
 # and carries the files built and tested here; installer-wine.sh installs it
 # and compares what it put on disk with them byte for byte.
@@ -17,18 +17,25 @@ command -v makensis >/dev/null || fail "makensis is missing (Debian package nsis
 
 rm -rf "$out"
 mkdir -p "$out"
-make_installer() {  # VERSION
-  cpack -G NSIS -B "$out/cpack-$1" -D CPACK_PACKAGE_VERSION="$1" \
-        --config "$build/CPackConfig.cmake" >"$out/cpack-$1.log" 2>&1 ||
-    fail "cpack for $1: $(grep -i -m5 -E 'error|warning' "$out/cpack-$1.log"; \
-          tail -n20 "$out/cpack-$1"/_CPack_Packages/*/NSIS/NSISOutput.log 2>/dev/null)"
-  local exe="$out/cpack-$1/mazesaver-$1-setup.exe"
-  [ -f "$exe" ] || fail "no $(basename "$exe"): $(ls "$out/cpack-$1")"
+out=$(cd "$out" && pwd)
+make_installer() {  # VERSION [more cpack options]
+  local v=$1
+  shift
+  cpack -G NSIS -B "$out/cpack-$v" -D CPACK_PACKAGE_VERSION="$v" "$@" \
+        --config "$build/CPackConfig.cmake" >"$out/cpack-$v.log" 2>&1 ||
+    fail "cpack for $v: $(grep -i -m5 -E 'error|warning' "$out/cpack-$v.log"; \
+          tail -n20 "$out/cpack-$v"/_CPack_Packages/*/NSIS/NSISOutput.log 2>/dev/null)"
+  local exe="$out/cpack-$v/mazesaver-$v-setup.exe"
+  [ -f "$exe" ] || fail "no $(basename "$exe"): $(ls "$out/cpack-$v")"
   mv "$exe" "$out/"
-  rm -rf "$out/cpack-$1"
+  rm -rf "$out/cpack-$v"
 }
 make_installer "$version"
-make_installer "$older"
+# The older one also installs a file that this version no longer has: after
+# installing over it, the file must be gone with the rest of the old version.
+mkdir -p "$out/older-only"
+echo "installed by $older only" >"$out/older-only/OLDER-ONLY.txt"
+make_installer "$older" -D "CPACK_INSTALLED_DIRECTORIES=$out/older-only;."
 
 setup="$out/mazesaver-$version-setup.exe"
 kind=$(file -b "$setup")
