@@ -86,13 +86,14 @@ timeout -k 10 120 wineserver -w
 drive_c="$WINEPREFIX/drive_c"
 [ -d "$drive_c/windows/$sysdir" ] || fail "no $sysdir in the new $arch prefix"
 
-# What the prefix holds before any install: every file (but the temporary
-# folders, where the uninstaller runs a copy of itself from) and every
+# What the prefix holds before any install: every file and folder (but the
+# empty ~nsuN.tmp folders in the user's Temp, which NSIS's uninstaller makes to
+# run a copy of itself from, so that it can delete its own file) and every
 # registry key (but NetworkCards, which Wine fills anew for each session).
 # Wine writes the registry to disk when its server ends.
 snapshot() {  # NAME
-  (cd "$drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune \
-     -o -print | sort) >"$work/$1.files"
+  (cd "$drive_c" && find . -path './users/*/Temp/~nsu*.tmp' -empty -prune -o -print |
+     sort) >"$work/$1.files"
   cat "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg |
     sed -n 's/^\(\[[^]]*\]\).*/\1/p' | grep -v 'CurrentVersion\\\\NetworkCards' |
     sort >"$work/$1.keys"
