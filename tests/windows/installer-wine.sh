@@ -11,12 +11,19 @@
 #   - SCRNSAVE.EXE names the saver by its short path, and the saver started
 #     as Windows starts it, "<SCRNSAVE.EXE> /s" and "/c", works from there;
 #   - installing the same version again works;
-#   - the uninstaller (UninstallString with /S) leaves no file and no key
-#     behind, and clears SCRNSAVE.EXE only while it names this saver.
+#   - the uninstaller (UninstallString with /S) clears SCRNSAVE.EXE only while
+#     it names this saver;
+#   - through its pages the installer ends by opening Screen Saver Settings;
+#   - after the last uninstall no file and no key is left behind.
 # Usage: installer-wine.sh win32|win64 SETUP.EXE OLDER-SETUP.EXE VERSION OLDER-VERSION
 #        PREFIX MAZESAVER.SCR MAZE-RENDER.EXE LICENSE README WINTOOL.EXE
 set -u
 set -o pipefail
+if [ $# -ne 11 ]; then
+  echo "usage: installer-wine.sh win32|win64 SETUP.EXE OLDER-SETUP.EXE VERSION OLDER-VERSION PREFIX" \
+       "MAZESAVER.SCR MAZE-RENDER.EXE LICENSE README WINTOOL.EXE" >&2
+  exit 2
+fi
 arch=$1
 setup=$2
 older_setup=$3
@@ -36,9 +43,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
+prefix_ours=""
 cleanup() {
   [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-  wineserver -k >/dev/null 2>&1
+  [ -n "$prefix_ours" ] && wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -56,6 +64,11 @@ esac
 for f in "$setup" "$older_setup" "$scr" "$render" "$license" "$readme" "$wintool"; do
   [ -f "$f" ] || fail "missing $f"
 done
+# A fresh prefix each run; what is there must be an old one, not other data.
+if [ -e "$WINEPREFIX" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
+  fail "$WINEPREFIX exists and is not a Wine prefix: not removing it"
+fi
+prefix_ours=1
 
 # Every Wine run has a time limit, so a hung installer fails the test.
 wine_run() {  # SECONDS PROGRAM ARGS...
@@ -87,12 +100,13 @@ drive_c="$WINEPREFIX/drive_c"
 [ -d "$drive_c/windows/$sysdir" ] || fail "no $sysdir in the new $arch prefix"
 
 # What the prefix holds before any install: every file and folder (but the
-# empty ~nsuN.tmp folders in the user's Temp, which NSIS's uninstaller makes to
-# run a copy of itself from, so that it can delete its own file) and every
-# registry key (but NetworkCards, which Wine fills anew for each session).
-# Wine writes the registry to disk when its server ends.
+# ~nsuN.tmp folders in the user's Temp: NSIS's uninstaller runs a copy of
+# itself, Un.exe, from there so that it can delete its own file, and the copy
+# of the last run is not always gone yet) and every registry key (but
+# NetworkCards, which Wine fills anew for each session). Wine writes the
+# registry to disk when its server ends.
 snapshot() {  # NAME
-  (cd "$drive_c" && find . -path './users/*/Temp/~nsu*.tmp' -empty -prune -o -print |
+  (cd "$drive_c" && find . -path './users/*/Temp/~nsu*.tmp' -prune -o -print |
      sort) >"$work/$1.files"
   cat "$WINEPREFIX"/system.reg "$WINEPREFIX"/user.reg |
     sed -n 's/^\(\[[^]]*\]\).*/\1/p' | grep -v 'CurrentVersion\\\\NetworkCards' |
@@ -243,6 +257,28 @@ long-path long cleared
 other-saver C:\windows\system32\other.scr kept
 EOF
 wine_run 60 reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null
+
+# With its pages: Return takes the default button of each (Next, I Agree,
+# Next, Install, then Finish with "Open Screen Saver Settings" ticked). Wine
+# has no Screen Saver Settings (desk.cpl), so the check is that Control Panel
+# was started for it, in Wine's trace of the processes created.
+step "install with its pages; Finish opens Screen Saver Settings"
+rm -f "$work/code"
+( WINEDEBUG=+process wine_run 300 "$setup" >"$work/pages.log" 2>&1; echo $? >"$work/code" ) &
+for _ in $(seq 60); do
+  sleep 2
+  [ -s "$work/code" ] && break
+  xdotool key Return
+done
+[ "$(cat "$work/code" 2>/dev/null)" = 0 ] || fail "the installer with its pages: exit $(cat "$work/code" 2>/dev/null)"
+timeout -k 10 60 wineserver -w
+grep -F 'CreateProcessInternalW app (null) cmdline L"\"C:\\windows\\system32\\control.exe\" desk.cpl,,@screensaver"' \
+  "$work/pages.log" >/dev/null ||
+  fail "Finish did not start Screen Saver Settings; processes started: $(grep -o 'cmdline L"[^)]*' "$work/pages.log" | tr '\n' ' ')"
+grep -F 'NtCreateUserProcess L"\\??\\C:\\windows\\system32\\control.exe" pid ' "$work/pages.log" >/dev/null ||
+  fail "Control Panel did not start"
+check_installed "$version"
+uninstall
 
 step "nothing left behind"
 timeout -k 10 120 wineserver -w

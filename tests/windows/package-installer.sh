@@ -8,6 +8,10 @@
 # and compares what it put on disk with them byte for byte.
 # Usage: package-installer.sh BUILD-DIR VERSION OLDER-VERSION OUT-DIR
 set -u
+if [ $# -ne 4 ]; then
+  echo "usage: package-installer.sh BUILD-DIR VERSION OLDER-VERSION OUT-DIR" >&2
+  exit 2
+fi
 build=$1
 version=$2
 older=$3

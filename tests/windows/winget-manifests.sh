@@ -5,6 +5,10 @@
 # SHA-256 and address; and bad input refused with a message, writing nothing.
 # Usage: winget-manifests.sh MAKE-MANIFESTS.SH SETUP.EXE VERSION
 set -u
+if [ $# -ne 3 ]; then
+  echo "usage: winget-manifests.sh MAKE-MANIFESTS.SH SETUP.EXE VERSION" >&2
+  exit 2
+fi
 make=$1
 setup=$2
 version=$3
