@@ -250,10 +250,10 @@ XS
   [ -n "$found" ] || fail "XScreenSaver started no mazesaver"
   expect_maze root "screen under XScreenSaver"
   # The daemon stops display modes through its xscreensaver-gfx process,
-  # which sends each one SIGTERM and then ends. That process may take
-  # seconds on a busy machine to act on the daemon's own SIGTERM (its Xt
-  # loop can miss a signal until its next event): the saver's time to end
-  # counts from when it was told to, that is from the end of its parent.
+  # which sends each one SIGTERM and then ends. That process has been seen
+  # to take four seconds on a busy machine to act on the daemon's own
+  # SIGTERM: the saver's time to end counts from when it was told to, that
+  # is from the end of its parent.
   parents=()
   for pid in $found; do parents+=("$(awk '{ print $4 }' "/proc/$pid/stat")"); done
   as_nobody xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
