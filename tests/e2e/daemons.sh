@@ -196,6 +196,22 @@ connection_lost)
   expect_exit_ms 3000
   ;;
 
+probes_while_starting)
+  # A probe that leaves just as the saver connects, as xwd, xdotool and
+  # xscreensaver-command do in these tests while a saver or a daemon starts:
+  # the probe holds the server, so that the saver's connection is still
+  # being set up when the probe goes, and the saver starts all the same.
+  "$probe" grab-server 2000 >"$work/grab" &
+  probe_pid=$!
+  for _ in $(seq 50); do [ -s "$work/grab" ] && break; sleep 0.1; done
+  [ -s "$work/grab" ] || fail "the probe did not grab the server"
+  start_saver --root
+  wait "$probe_pid"
+  expect_maze root "root window after a probe left"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
 bad_windows)
   # A clear message and a non-zero exit, at once.
   for args in "--window-id 0x3fffff" "--window-id 12abc" "--window-id 0" "--window-id" \
