@@ -343,9 +343,15 @@ def worker_targets(browser):
             e["params"]["targetInfo"]["type"] != "page"]
 
 
+def running_workers(browser):
+    return sum(1 for t in browser.call("Target.getTargets")["targetInfos"]
+               if t["type"] == "worker")
+
+
 def case_canvas_limit(server, maze_render, failures):
     """A size the canvas cannot hold is named in the info line, in its error
-    style, and no engine starts; a size it holds starts one."""
+    style, and no engine starts; a size it holds starts one. A window grown
+    past the limit stops the engine that ran."""
     for size, holds in CANVAS_SIZES:
         browser = Browser(640, 480)
         try:
@@ -374,6 +380,27 @@ def case_canvas_limit(server, maze_render, failures):
                 check(not started, size + ": the engine was started", failures)
         finally:
             browser.close()
+    # A window that grows past the limit (17000 x 17000 device pixels) stops
+    # the engine that was running.
+    browser = Browser(640, 480)
+    try:
+        browser.set_viewport(640, 480)
+        browser.open(server.origin + "/index.html?seed=5")
+        browser.wait_for("Number(document.getElementById('maze').dataset.tick) >= 20",
+                         "20 ticks")
+        check(running_workers(browser) == 1, "no engine before the resize", failures)
+        browser.set_viewport(1000, 1000, scale=17)
+        wanted = "this browser cannot draw a canvas of 17000 x 17000 pixels"
+        browser.wait_for("document.getElementById('status').textContent === %r" % wanted,
+                         "the message after the resize")
+        check(browser.evaluate("document.getElementById('info').classList.contains('error')"),
+              "resized: the message is not in the error style", failures)
+        deadline = time.monotonic() + 10
+        while running_workers(browser) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(running_workers(browser) == 0, "resized: the engine still runs", failures)
+    finally:
+        browser.close()
 
 
 CASES = {
