@@ -7,9 +7,10 @@ now_ms() { date +%s%3N; }
 time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
 # The display that an X server started with "-displayfd 5 5>FILE" wrote to
-# FILE once it was ready, as ":N"; status 1 when none came within 10 s.
+# FILE once it was ready, as ":N"; status 1 when none came within 30 s (a
+# machine busy compiling has taken more than 10 s to start one).
 display_in() {
-  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$1" ] && break; sleep 0.1; done
   [ -s "$1" ] || return 1
   echo ":$(head -n1 "$1")"
 }
