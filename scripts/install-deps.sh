@@ -5,8 +5,9 @@
 #   build    compiler, CMake, the image libraries of maze-render, and file
 #            (cpack reads the programs' dependencies through it)
 #   x11      what the saver needs to build and run on a display
-#   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
-#            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick
+#   test     GoogleTest, clang with its sanitizer and fuzzer runtime, the
+#            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick,
+#            and lintian for the Debian package
 #   windows  the MinGW-w64 cross compiler, Wine with its 32-bit and 64-bit
 #            loaders (the installer is tested in a prefix of each kind) and
 #            makensis (nsis) for the installer
@@ -28,7 +29,8 @@ for g in "${groups[@]}"; do
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
                  x11-apps imagemagick xscreensaver xsecurelock
-                 xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+                 xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+                 lintian)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
              wine64 nsis zip unzip)
