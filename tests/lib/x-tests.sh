@@ -7,9 +7,10 @@ now_ms() { date +%s%3N; }
 time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
 # The display that an X server started with "-displayfd 5 5>FILE" wrote to
-# FILE once it was ready, as ":N"; status 1 when none came within 10 s.
+# FILE once it was ready, as ":N"; status 1 when none came within 30 s (a
+# machine busy compiling has taken more than 10 s to start one).
 display_in() {
-  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$1" ] && break; sleep 0.1; done
   [ -s "$1" ] || return 1
   echo ":$(head -n1 "$1")"
 }
@@ -18,12 +19,17 @@ display_in() {
 # (default: discarded), any further arguments given to it as well (more
 # screens): it picks a free display itself and writes the number to the file
 # $2 once it is ready. Sets xvfb_pid (a child of the calling script) and
-# exports DISPLAY; status 1 when it did not start within 10 s.
+# exports DISPLAY; status 1 when it did not start in time (see display_in).
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+# reset drops every connection still being opened. A probe of the test
+# (xwd, xdotool, xscreensaver-command) that ends just as the saver or a
+# daemon connects would end that program with "cannot open the display"; a
+# real session always has clients, and never resets under a starting saver.
 start_xvfb() {
   local screen=$1 file=$2 log=${3:-/dev/null}
   shift 2
   [ $# -eq 0 ] || shift
-  Xvfb -displayfd 5 -screen 0 "$screen" "$@" -nolisten tcp 5>"$file" 2>"$log" >/dev/null &
+  Xvfb -displayfd 5 -screen 0 "$screen" "$@" -nolisten tcp -noreset 5>"$file" 2>"$log" >/dev/null &
   xvfb_pid=$!
   DISPLAY=$(display_in "$file") || return 1
   export DISPLAY
@@ -32,11 +38,12 @@ start_xvfb() {
 # Two monitors on a real X server: Xephyr with two screens joined by Xinerama
 # (640x480 at 0,0 and 480x360 at 640,0), nested in a private Xvfb. Logs and
 # display files go to $work; sets xvfb_pid and xephyr_pid and exports DISPLAY
-# as Xephyr's.
+# as Xephyr's. Neither server resets when its last client leaves (-noreset):
+# a reset drops the connections still being opened, such as the saver's.
 start_two_monitors() {
   start_xvfb 1200x520x24 "$work/host-display" "$work/xvfb.log" || fail "Xvfb did not start"
   local host=$DISPLAY
-  DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
+  DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp -noreset \
     5>"$work/display" 2>"$work/xephyr.log" &
   xephyr_pid=$!
   DISPLAY=$(display_in "$work/display") || fail "Xephyr did not start: $(tail -n3 "$work/xephyr.log")"
