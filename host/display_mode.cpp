@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/saver.h"
 #include "maze/maze.h"
@@ -18,57 +19,102 @@ const char displayClassName[] = "mazesaver.display";
 
 DisplayModeOptions activeOptions;
 
+// One maze per window: on X11 the one window, on Wayland one for each output.
+// The first window's engine is saverEngine, seeded on a worker thread; the
+// others seed in their own ticks.
+struct DisplayMaze {
+    HWND window;
+    MazeEngine* engine;
+    uint32_t timer;
+};
+std::vector<DisplayMaze> displayMazes;
+int displayWindowsMade;  // windows created so far: the n-th takes seed + n
+
+DisplayMaze* mazeOf(HWND window) {
+    for (DisplayMaze& maze : displayMazes)
+        if (maze.window == window) return &maze;
+    return nullptr;
+}
+
 // A fresh maze at the window's size, the generator going on from where it
 // is. The engine keeps sizes in 16 bits: a larger window gets a maze of the
 // largest size, drawn from its top-left.
-void newMaze(int width, int height, uint32_t randomState) {
+void newMaze(MazeEngine& engine, int width, int height, uint32_t randomState) {
     if (width > 32767) width = 32767;
     if (height > 32767) height = 32767;
-    endSeeding(saverEngine);
-    saverEngine.framePresenter = presentToWindow;
-    saverEngine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
+    const bool seeded = &engine == &saverEngine;
+    if (seeded) endSeeding(engine);
+    engine.framePresenter = presentToWindow;
+    engine.presentPixelLimit = windowsKeepTheirContents ? framePixelsPerPresent : 0;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
-    saverEngine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,
-                              !saverFault("image"));
-    beginSeeding(saverEngine);
+    if (seeded) {
+        engine.setUpAwaiting(width, height, MazeView::fullScreen, randomState,
+                             !saverFault("image"));
+        beginSeeding(engine);
+    } else {
+        engine.setUp(width, height, MazeView::fullScreen, randomState, !saverFault("image"));
+    }
 }
 
 LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
-        displayWindow = window;
-        saverWindow = window;
+        const bool first = displayMazes.empty();
+        if (first) {
+            displayWindow = window;
+            saverWindow = window;
+        }
+        // Each window its own maze: the seed given (or the clock) for the
+        // first, the next values for the others.
+        const uint32_t base = activeOptions.seeded ? activeOptions.seed : clockSeed();
+        const uint32_t seed = base + uint32_t(displayWindowsMade++);
+        DisplayMaze maze = {window, first ? &saverEngine : new MazeEngine(), 0};
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
-        newMaze(client.right, client.bottom, activeOptions.seeded ? activeOptions.seed : clockSeed());
+        newMaze(*maze.engine, client.right, client.bottom, seed);
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        maze.timer = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        if (first) timerId = maze.timer;
+        displayMazes.push_back(maze);
         return 0;
     }
     case WM_SIZE:
         // The generator runs on: a seeded run stays reproducible.
-        newMaze(LOWORD(lParam), HIWORD(lParam), saverEngine.randomState());
+        if (DisplayMaze* maze = mazeOf(window))
+            newMaze(*maze->engine, LOWORD(lParam), HIWORD(lParam), maze->engine->randomState());
         return 0;
     case WM_ERASEBKGND:
         // The frame covers the whole window: send all of it on the next tick
         // instead of blanking first, which would flicker.
-        saverEngine.damageWholeFrame();
+        if (DisplayMaze* maze = mazeOf(window)) maze->engine->damageWholeFrame();
         return 1;
     case WM_TIMER: {
+        DisplayMaze* maze = mazeOf(window);
+        if (!maze) return 0;
         HDC dc = GetDC(window);
-        saverEngine.mazeTick(dc);
-        seedAheadAfterTick(saverEngine);
+        maze->engine->mazeTick(dc);
+        if (maze->engine == &saverEngine) seedAheadAfterTick(saverEngine);
         ReleaseDC(window, dc);
         return 0;
     }
-    case WM_DESTROY:
-        KillTimer(window, timerId);
-        endSeeding(saverEngine);
-        saverEngine.releaseImages();
-        PostQuitMessage(0);
+    case WM_DESTROY: {
+        DisplayMaze* maze = mazeOf(window);
+        if (!maze) return 0;
+        KillTimer(window, maze->timer);
+        MazeEngine* engine = maze->engine;
+        displayMazes.erase(displayMazes.begin() + (maze - displayMazes.data()));
+        if (engine == &saverEngine) {
+            endSeeding(saverEngine);
+            saverEngine.releaseImages();
+        } else {
+            delete engine;
+        }
+        // The mode ends with its last window.
+        if (displayMazes.empty()) PostQuitMessage(0);
         return 0;
+    }
     }
     // Keys, buttons, pointer motion and close requests end nothing here.
     if (message == WM_CLOSE) return 0;
@@ -194,6 +240,7 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
     HWND target = NULL;
     std::string name;
     displayWindow = NULL;
+    displayWindowsMade = 0;
     if (options.windowGiven) {
         target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
         name = "window " + windowText(options.windowId);
@@ -223,12 +270,19 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
     RegisterClassA(&windowClass);  // already there when started a second time
 
     const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
     HWND attached = NULL;
     AttachResult result =
         target ? AttachToForeignWindow(displayClassName, target, &attached) : attachNoDisplay;
     if (result == attachNoDisplay) {
-        fprintf(err, "mazesaver: cannot open the X display (DISPLAY=%s)\n",
-                display ? display : "unset");
+        if (wayland && *wayland)
+            fprintf(err,
+                    "mazesaver: cannot reach the Wayland compositor (WAYLAND_DISPLAY=%s) nor "
+                    "open the X display (DISPLAY=%s)\n",
+                    wayland, display ? display : "unset");
+        else
+            fprintf(err, "mazesaver: cannot open the X display (DISPLAY=%s)\n",
+                    display ? display : "unset");
         return displayNoWindow;
     }
     if (result != attachOk) {

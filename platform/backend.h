@@ -4,6 +4,7 @@
 // state, per window behind PlatformWindow::native:
 //   x11Backend       x11.cpp, dialog.cpp   windows on an X display
 //   headlessBackend  headless.cpp          no display, a virtual clock, for tests
+//   waylandBackend   wayland.cpp           surfaces of a Wayland compositor
 //   noDisplayBackend nodisplay.cpp         no display at all: no windows
 // The core reaches a backend only through this table.
 #pragma once
@@ -94,4 +95,5 @@ struct PlatformBackend {
 
 extern const PlatformBackend x11Backend;
 extern const PlatformBackend headlessBackend;
+extern const PlatformBackend waylandBackend;
 extern const PlatformBackend noDisplayBackend;

@@ -151,15 +151,28 @@ int platformNextMessage(MSG* message, bool (*done)(void*), void* context) {
 
 uint64_t platformClock() { return platformBackend().clock(); }
 
+const PlatformBackend& chooseBackend(const char* forced, const char* waylandDisplay,
+                                     const char* waylandSocket) {
+    auto set = [](const char* value) { return value && *value; };
+    if (set(forced)) {
+        if (strcmp(forced, "headless") == 0) return headlessBackend;
+        if (strcmp(forced, "wayland") == 0)
+            return waylandBackend.open() ? waylandBackend : noDisplayBackend;
+        if (strcmp(forced, "x11") == 0)
+            return x11Backend.open() ? x11Backend : noDisplayBackend;
+    }
+    // A Wayland session is asked first; its X server (Xwayland), if any,
+    // serves when the compositor cannot be reached.
+    if ((set(waylandDisplay) || set(waylandSocket)) && waylandBackend.open())
+        return waylandBackend;
+    if (x11Backend.open()) return x11Backend;
+    return noDisplayBackend;
+}
+
 const PlatformBackend& platformBackend() {
     if (!platform.backend) {
-        const char* chosen = getenv("MAZESAVER_BACKEND");
-        if (chosen && strcmp(chosen, "headless") == 0)
-            platform.backend = &headlessBackend;
-        else if (x11Backend.open())
-            platform.backend = &x11Backend;
-        else
-            platform.backend = &noDisplayBackend;
+        platform.backend = &chooseBackend(getenv("MAZESAVER_BACKEND"), getenv("WAYLAND_DISPLAY"),
+                                          getenv("WAYLAND_SOCKET"));
     }
     return *platform.backend;
 }

@@ -64,10 +64,15 @@ struct PlatformState {
 
 extern PlatformState& platform;
 
-// The backend in use, chosen on first need: headless when
-// MAZESAVER_BACKEND=headless, X11 when a display can be opened, otherwise
-// no display.
+// The backend in use, chosen on first need by chooseBackend from the
+// environment variables MAZESAVER_BACKEND, WAYLAND_DISPLAY and WAYLAND_SOCKET.
 const PlatformBackend& platformBackend();
+// The backend for these settings: MAZESAVER_BACKEND (forced) "headless",
+// "wayland" or "x11" (those two, or no display when they cannot connect);
+// otherwise Wayland when WAYLAND_DISPLAY or WAYLAND_SOCKET is set and the
+// compositor answers, else X11 when a display can be opened, else no display.
+const PlatformBackend& chooseBackend(const char* forced, const char* waylandDisplay,
+                                     const char* waylandSocket);
 // Selects a backend and forgets every window, class, timer and message.
 void platformUse(const PlatformBackend& backend);
 // Records a call with lasting effects through the backend (see note).
