@@ -77,10 +77,21 @@ bool previewMode() { return saverMode == modePreview; }
 // full-screen saver runs.
 std::vector<HWND> monitorWindows;
 
+// Whether savedCursorPos holds the pointer's place. A Wayland compositor
+// tells a client where the pointer is only once it is over one of the
+// client's surfaces: until then the first position a move reports stands for
+// the place at start.
+bool savedCursorKnown;
+
 // x and y: the pointer's position as the saver window reads it from its
 // message; for a monitor window, the full screen position (which may be
 // negative), so the same differences come out on every monitor.
 LRESULT mouseMoved(HWND window, uint32_t x, uint32_t y, WPARAM wParam, LPARAM lParam) {
+    if (!savedCursorKnown) {
+        savedCursorPos.x = int32_t(x);
+        savedCursorPos.y = int32_t(y);
+        savedCursorKnown = true;
+    }
     mouseMoveCount = uint16_t(mouseMoveCount + 1);
     if (mouseMoveCount <= 6) return DefWindowProcA(window, WM_MOUSEMOVE, wParam, lParam);
     // 32-bit differences and absolute values, wrapping rather than
@@ -237,7 +248,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         // left: nothing animates, and input still closes the saver.
         timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
         if (!previewMode()) {
-            GetCursorPos(&savedCursorPos);
+            savedCursorKnown = GetCursorPos(&savedCursorPos) != FALSE;
             ShowCursor(FALSE);
         }
         break;

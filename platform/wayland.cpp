@@ -715,8 +715,9 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
         fputs("mazesaver: the compositor offers no layer shell: full-screen windows instead\n",
               stderr);
     }
+    // The window is told of sizes only from its first configure on: the
+    // caller gives it this one before WM_CREATE.
     Surface* surface = new Surface();
-    surface->window = window;
     surface->output = output;
     for (ShmBuffer& buffer : surface->buffers) buffer.owner = surface;
     surface->surface = wl_compositor_create_surface(wl.compositor);
@@ -753,6 +754,13 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
     wl.surfaces.push_back(surface);
     for (int i = 0; i < 10 && !surface->configured && !surface->closed && !wl.lost; ++i)
         roundtrip();
+    if (surface->configured) {
+        surface->window = window;
+        window->native = surface;
+        window->width = surface->width;
+        window->height = surface->height;
+        window->needsErase = true;
+    }
     return surface;
 }
 
@@ -798,7 +806,6 @@ bool createWindow(PlatformWindow* window) {
         destroySurface(surface);
         return false;
     }
-    window->native = surface;
     window->inputGrabbed = topmost;
     return true;
 }
@@ -833,10 +840,6 @@ bool attachWindow(PlatformWindow* window, HWND foreign) {
         destroySurface(surface);
         return false;
     }
-    // The attached record takes the size before WM_CREATE; no WM_SIZE for it.
-    window->native = surface;
-    window->width = surface->width;
-    window->height = surface->height;
     return true;
 }
 
