@@ -35,7 +35,7 @@ xvfb_pid=$!
 pids+=("$xvfb_pid")
 DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
 export DISPLAY
-unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW
+unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW WAYLAND_DISPLAY WAYLAND_SOCKET
 
 # The bounding box of what is not black in a window (or "root"), as
 # "W H left top right bottom" (right and bottom exclusive); nothing when the

@@ -30,7 +30,7 @@ DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
 export DISPLAY
 export MAZESAVER_REGISTRY="$work/registry"
 export MAZESAVER_LIBRARY_PATH="$work/libraries"
-unset MAZESAVER_BACKEND
+unset MAZESAVER_BACKEND WAYLAND_DISPLAY WAYLAND_SOCKET
 
 start_saver() {
   "$saver" "$@" 2>"$work/saver.err" &
