@@ -109,6 +109,9 @@ struct Surface {
     int width = 0, height = 0;  // device pixels: the buffers' size
     bool configured = false;
     bool closed = false;  // by the compositor: the window goes after this dispatch
+    // A black overlay of the backend's own, without a window, on an output
+    // that appeared while the full-screen saver runs.
+    bool cover = false;
     std::vector<uint32_t> shadow;  // what the program drew, XRGB
     ShmBuffer buffers[2];
     Area pending;  // drawn and not yet committed
@@ -428,9 +431,25 @@ void describeOutput(Output* output) {
 
 // ---- Input ----
 
+RECT outputRect(const Output* wanted);
+
 PlatformWindow* windowOf(Surface* surface) {
     if (surface && surface->window && surface->window->alive) return surface->window;
+    // Input on a cover is input on the window that has it.
+    if (surface && surface->cover) return inputTargetWindow();
     return nullptr;
+}
+
+// The pointer's place in the client coordinates of the window its input
+// goes to.
+LPARAM pointerParam(Surface* surface, PlatformWindow* window) {
+    int x = wl.pointerX, y = wl.pointerY;
+    if (surface->cover) {
+        RECT origin = outputRect(surface->output);
+        x += origin.left - window->x;
+        y += origin.top - window->y;
+    }
+    return MAKELPARAM(x, y);
 }
 
 Surface* findSurface(wl_surface* native) {
@@ -472,7 +491,7 @@ void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
     toDevice(surface, sx, sy, &wl.pointerX, &wl.pointerY);
     wl.pointerKnown = true;
     if (PlatformWindow* window = windowOf(surface))
-        queueMessage(window->handle, WM_MOUSEMOVE, 0, MAKELPARAM(wl.pointerX, wl.pointerY));
+        queueMessage(window->handle, WM_MOUSEMOVE, 0, pointerParam(surface, window));
 }
 void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
     PlatformWindow* window = windowOf(wl.pointerSurface);
@@ -483,14 +502,14 @@ void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint
     else if (button == BTN_RIGHT) message = pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     else if (button == BTN_MIDDLE) message = pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     else return;
-    queueMessage(window->handle, message, 0, MAKELPARAM(wl.pointerX, wl.pointerY));
+    queueMessage(window->handle, message, 0, pointerParam(wl.pointerSurface, window));
 }
 void pointerAxis(void*, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value) {
     PlatformWindow* window = windowOf(wl.pointerSurface);
     if (!window || axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
     int delta = wl_fixed_to_double(value) < 0 ? 120 : -120;
     queueMessage(window->handle, WM_MOUSEWHEEL, WPARAM(uint32_t(delta & 0xFFFF) << 16),
-                 MAKELPARAM(wl.pointerX, wl.pointerY));
+                 pointerParam(wl.pointerSurface, window));
 }
 void pointerFrame(void*, wl_pointer*) {}
 void pointerAxisSource(void*, wl_pointer*, uint32_t) {}
@@ -628,8 +647,41 @@ bool coversOutput(const Output* output) {
     return true;
 }
 
-// After each dispatch: windows whose surfaces the compositor closed go, and
-// outputs that have appeared get the display mode's window.
+Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, bool keyboard);
+void destroySurface(Surface* surface);
+
+// Whether a full-screen window (a topmost one, holding keyboard and pointer)
+// lives: outputs that appear meanwhile are covered black too.
+bool fullScreenRunning() {
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->inputGrabbed && window->native) return true;
+    return false;
+}
+
+// Covers let go when no full-screen window is left; with mayCreate, outputs
+// without a surface of ours get one.
+void coverNewOutputs(bool mayCreate) {
+    const bool wanted = fullScreenRunning();
+    for (size_t i = 0; i < wl.surfaces.size(); ++i) {
+        Surface* surface = wl.surfaces[i];
+        if (surface->cover && (surface->closed || !wanted)) {
+            destroySurface(surface);
+            --i;
+        }
+    }
+    if (!wanted || !mayCreate) return;
+    for (Output* output : liveOutputs()) {
+        bool covered = false;
+        for (Surface* surface : wl.surfaces) covered = covered || surface->output == output;
+        if (covered) continue;
+        Surface* surface = makeSurface(nullptr, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, true);
+        surface->cover = true;
+    }
+}
+
+// After each dispatch: windows whose surfaces the compositor closed go,
+// outputs that have appeared get the display mode's window, or a black cover
+// while the full-screen saver runs.
 void afterDispatch() {
     for (size_t i = 0; i < wl.surfaces.size(); ++i) {
         Surface* surface = wl.surfaces[i];
@@ -649,6 +701,7 @@ void afterDispatch() {
             output->background = true;  // tried once, made or not
         }
     }
+    coverNewOutputs(true);
 }
 
 // Reads and dispatches what has arrived, waiting up to timeoutMs (negative:
@@ -754,7 +807,7 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
     wl.surfaces.push_back(surface);
     for (int i = 0; i < 10 && !surface->configured && !surface->closed && !wl.lost; ++i)
         roundtrip();
-    if (surface->configured) {
+    if (surface->configured && window) {
         surface->window = window;
         window->native = surface;
         window->width = surface->width;
@@ -848,6 +901,7 @@ void destroyWindow(PlatformWindow* window) {
     if (!surface) return;
     window->native = nullptr;
     destroySurface(surface);
+    if (!wl.lost) coverNewOutputs(false);
 }
 
 // Draws into the surface's copy in memory; the commit follows when the

@@ -251,6 +251,24 @@ case "$case_name" in
     expect_black HEADLESS-2
     expect_running
     ;;
+  saver_output_added)
+    # An output that appears while it runs is covered black, and input there
+    # ends it too.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run swaymsg create_output >/dev/null || fail "no third output"
+    run swaymsg output HEADLESS-3 mode 320x240 position 3000 0 >/dev/null
+    for _ in $(seq 50); do
+      shot HEADLESS-3
+      [ "$(python3 "$here/shot.py" hash "$work/HEADLESS-3.ppm")" = black ] && break
+      sleep 0.2
+    done
+    expect_black HEADLESS-3
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
   saver_key)
     start_sway
     start_saver /s
