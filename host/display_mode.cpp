@@ -232,6 +232,11 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
     std::string name;
     displayWindow = NULL;
     displayWindowsMade = 0;
+    // What an earlier start left (its windows went with the platform's
+    // state) is not this start's.
+    for (DisplayMaze& maze : displayMazes)
+        if (maze.engine != &saverEngine) delete maze.engine;
+    displayMazes.clear();
     if (options.windowGiven) {
         target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
         name = "window " + windowText(options.windowId);
