@@ -32,6 +32,7 @@ struct HeadlessState {
     int screenWidth, screenHeight;
     HWND foreground;
     POINT cursor;
+    bool cursorUnknown;  // GetCursorPos fails
     std::vector<ForeignWindow> foreign;
     std::vector<HeadlessMonitor> monitors;
     std::vector<HeadlessMessageBox> boxes;
@@ -203,6 +204,8 @@ void headlessMouseMove(int x, int y) {
     queueMessage(target->handle, WM_MOUSEMOVE, 0, MAKELPARAM(clientX, clientY));
 }
 
+void headlessCursorUnknown(bool unknown) { state.cursorUnknown = unknown; }
+
 void headlessPlaceCursor(int x, int y) {
     state.cursor.x = x;
     state.cursor.y = y;
@@ -281,9 +284,10 @@ void headlessSetMessageBoxHook(void (*hook)(void*), void* context) {
 namespace {
 
 bool getCursor(POINT* point) {
+    headlessNote("GetCursorPos");
+    if (state.cursorUnknown) return false;
     *point = state.cursor;
     state.cursorCalls.push_back(HeadlessCursorCall{cursorGet, point->x, point->y, 0});
-    headlessNote("GetCursorPos");
     return true;
 }
 

@@ -58,6 +58,9 @@ void headlessInputTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void headlessMouseMove(int x, int y);
 // Moves the cursor without any message and without a record.
 void headlessPlaceCursor(int x, int y);
+// While set, GetCursorPos fails, as on a Wayland display before the pointer
+// has been over one of the program's surfaces.
+void headlessCursorUnknown(bool unknown);
 POINT headlessCursor();
 // The window's area was uncovered: it gets WM_ERASEBKGND.
 void headlessExpose(HWND window);

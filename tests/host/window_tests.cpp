@@ -160,6 +160,22 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
 
 INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
 
+// Where the pointer's place cannot be read at start (a Wayland compositor
+// tells it only once the pointer is over the saver), the first move's place
+// stands for it: moves near it do not close the saver, however many.
+TEST_F(WindowTest, FirstMoveStandsForThePlaceAtStartWhenItCannotBeRead) {
+    headlessCursorUnknown(true);
+    HWND window = startFullScreen(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        headlessMouseMove(200 + i % 4, 150 - i % 4);
+        headlessPump();
+        ASSERT_TRUE(alive(window)) << "move " << i;
+    }
+    headlessMouseMove(204, 146);
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+}
+
 TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen(100, 100);
     mouseMoveCount = 65534;
