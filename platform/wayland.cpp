@@ -42,6 +42,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/foreign.h"
+#include "platform/glyphs.h"
 #include "platform/internal.h"
 #include "viewporter-client-protocol.h"
 // The layer shell's header names a parameter "namespace", a C++ keyword.
@@ -112,6 +113,7 @@ struct Surface {
     // A black overlay of the backend's own, without a window, on an output
     // that appeared while the full-screen saver runs.
     bool cover = false;
+    int boxWidth = 0, boxHeight = 0;  // a message box's logical size
     std::vector<uint32_t> shadow;  // what the program drew, XRGB
     ShmBuffer buffers[2];
     Area pending;  // drawn and not yet committed
@@ -122,6 +124,7 @@ struct Session {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
@@ -325,6 +328,10 @@ void updateSize(Surface* surface) {
 
 // A configure: the logical size (0: the output's) is taken on.
 void configured(Surface* surface, int logicalWidth, int logicalHeight) {
+    if ((logicalWidth <= 0 || logicalHeight <= 0) && surface->boxWidth > 0) {
+        logicalWidth = surface->boxWidth;
+        logicalHeight = surface->boxHeight;
+    }
     if (logicalWidth <= 0 || logicalHeight <= 0) {
         int width = 0, height = 0;
         if (surface->output) deviceSize(*surface->output, &width, &height);
@@ -474,6 +481,9 @@ void applyCursor() {
     if (wl.cursorHidden) wl_pointer_set_cursor(wl.pointer, wl.pointerSerial, nullptr, 0, 0);
 }
 
+bool boxKey(uint32_t key, bool pressed);
+bool boxButton(uint32_t button, bool pressed);
+
 void pointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* native, wl_fixed_t sx,
                   wl_fixed_t sy) {
     Surface* surface = findSurface(native);
@@ -494,9 +504,10 @@ void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
         queueMessage(window->handle, WM_MOUSEMOVE, 0, pointerParam(surface, window));
 }
 void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+    bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (boxButton(button, pressed)) return;
     PlatformWindow* window = windowOf(wl.pointerSurface);
     if (!window) return;
-    bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
     UINT message;
     if (button == BTN_LEFT) message = pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     else if (button == BTN_RIGHT) message = pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -527,6 +538,7 @@ void keyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* native, wl_array*)
 }
 void keyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { wl.keyboardSurface = nullptr; }
 void keyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+    if (boxKey(key, state == WL_KEYBOARD_KEY_STATE_PRESSED)) return;
     PlatformWindow* window = windowOf(wl.keyboardSurface);
     if (!window) window = inputTargetWindow();
     if (!window) return;
@@ -574,6 +586,8 @@ void registryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
     };
     if (strcmp(interface, wl_compositor_interface.name) == 0) {
         wl.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (strcmp(interface, wl_subcompositor_interface.name) == 0) {
+        wl.subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
     } else if (strcmp(interface, wl_shm_interface.name) == 0) {
         wl.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     } else if (strcmp(interface, wl_seat_interface.name) == 0 && !wl.seat) {
@@ -647,7 +661,8 @@ bool coversOutput(const Output* output) {
     return true;
 }
 
-Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, bool keyboard);
+Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, bool keyboard,
+                     int boxWidth = 0, int boxHeight = 0);
 void destroySurface(Surface* surface);
 
 // Whether a full-screen window (a topmost one, holding keyboard and pointer)
@@ -762,7 +777,8 @@ bool waylandOpen() {
 // Makes the surface's role: a layer-shell surface on the layer, covering
 // the output, or a full-screen toplevel on it without a layer shell; then
 // waits for the first configure.
-Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, bool keyboard) {
+Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, bool keyboard,
+                     int boxWidth, int boxHeight) {
     if (!wl.layerShell && !wl.saidNoLayerShell) {
         wl.saidNoLayerShell = true;
         fputs("mazesaver: the compositor offers no layer shell: full-screen windows instead\n",
@@ -772,6 +788,8 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
     // caller gives it this one before WM_CREATE.
     Surface* surface = new Surface();
     surface->output = output;
+    surface->boxWidth = boxWidth;
+    surface->boxHeight = boxHeight;
     for (ShmBuffer& buffer : surface->buffers) buffer.owner = surface;
     surface->surface = wl_compositor_create_surface(wl.compositor);
     if (wl.viewporter && wl.fractionalManager) {
@@ -784,13 +802,19 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
         surface->layer = zwlr_layer_shell_v1_get_layer_surface(
             wl.layerShell, surface->surface, output ? output->output : nullptr, layer, "mazesaver");
         zwlr_layer_surface_v1_add_listener(surface->layer, &layerListener, surface);
-        zwlr_layer_surface_v1_set_anchor(surface->layer,
-                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-        zwlr_layer_surface_v1_set_size(surface->layer, 0, 0);
-        zwlr_layer_surface_v1_set_exclusive_zone(surface->layer, -1);
+        if (boxWidth > 0) {
+            // A box of this logical size in the middle of the output.
+            zwlr_layer_surface_v1_set_size(surface->layer, uint32_t(boxWidth),
+                                           uint32_t(boxHeight));
+        } else {
+            zwlr_layer_surface_v1_set_anchor(surface->layer,
+                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+            zwlr_layer_surface_v1_set_size(surface->layer, 0, 0);
+            zwlr_layer_surface_v1_set_exclusive_zone(surface->layer, -1);
+        }
         zwlr_layer_surface_v1_set_keyboard_interactivity(surface->layer, keyboard ? 1 : 0);
     } else {
         surface->xdgSurface = xdg_wm_base_get_xdg_surface(wl.wmBase, surface->surface);
@@ -801,7 +825,8 @@ Surface* makeSurface(PlatformWindow* window, Output* output, uint32_t layer, boo
                                                       ? window->title.c_str()
                                                       : "mazesaver");
         xdg_toplevel_set_app_id(surface->toplevel, "mazesaver");
-        xdg_toplevel_set_fullscreen(surface->toplevel, output ? output->output : nullptr);
+        if (boxWidth <= 0)
+            xdg_toplevel_set_fullscreen(surface->toplevel, output ? output->output : nullptr);
     }
     wl_surface_commit(surface->surface);
     wl.surfaces.push_back(surface);
@@ -983,10 +1008,174 @@ void monitors(std::vector<PlatformMonitor>* list) {
     }
 }
 
-// No toolkit and no font renderer here: the text goes to standard error.
-int messageBox(const char* text, const char* caption, UINT) {
-    fprintf(stderr, "mazesaver: %s: %s\n", cp932ToUtf8(caption).c_str(),
-            cp932ToUtf8(text).c_str());
+// The message box: a surface of its own, drawn with FreeType. Over the
+// full-screen saver it is a subsurface of the saver's surface, in its middle
+// (a subsurface always lies above its parent, and keys go to the parent,
+// whose keyboard focus the box takes over); otherwise a layer-shell surface
+// in the middle of the first output, or a toplevel without the layer shell.
+struct MessageBox {
+    Surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    int buttonX = 0, buttonY = 0, buttonWidth = 0, buttonHeight = 0;  // device pixels
+    bool pressed = false;
+    bool done = false;
+};
+MessageBox* openBox;
+
+bool onButton(const MessageBox* box, int x, int y) {
+    return x >= box->buttonX && x < box->buttonX + box->buttonWidth && y >= box->buttonY &&
+           y < box->buttonY + box->buttonHeight;
+}
+
+// Keys and buttons while a box is open are the box's.
+bool boxKey(uint32_t key, bool pressed) {
+    if (!openBox) return false;
+    if (pressed && (key == KEY_ENTER || key == KEY_KPENTER || key == KEY_ESC || key == KEY_SPACE))
+        openBox->done = true;
+    return true;
+}
+
+bool boxButton(uint32_t button, bool pressed) {
+    if (!openBox || wl.pointerSurface != openBox->surface) return false;
+    bool on = button == BTN_LEFT && onButton(openBox, wl.pointerX, wl.pointerY);
+    if (pressed) openBox->pressed = on;
+    else {
+        if (openBox->pressed && on) openBox->done = true;
+        openBox->pressed = false;
+    }
+    return true;
+}
+
+// The window the full-screen saver shows its maze in, when one lives.
+Surface* fullScreenSurface() {
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->inputGrabbed && window->native)
+            return static_cast<Surface*>(window->native);
+    return nullptr;
+}
+
+void paintBox(Surface* surface, MessageBox* box, GlyphPainter& glyphs,
+              const std::vector<std::string>& lines, int scale) {
+    const int width = surface->width, height = surface->height;
+    std::vector<uint32_t>& pixels = surface->shadow;
+    const uint32_t frame = 0xff404040u, face = 0xffd8d8d8u, paper = 0xffffffffu,
+                   ink = 0xff000000u;
+    std::fill(pixels.begin(), pixels.end(), frame);
+    for (int y = scale; y < height - scale; ++y)
+        std::fill(pixels.begin() + y * width + scale, pixels.begin() + (y + 1) * width - scale,
+                  paper);
+    const int margin = 20 * scale;
+    const int lineHeight = glyphs.ascent() + glyphs.descent();
+    int baseline = margin + glyphs.ascent();
+    for (const std::string& line : lines) {
+        glyphs.draw(pixels.data(), width, width, height, margin, baseline, line, ink);
+        baseline += lineHeight;
+    }
+    for (int y = box->buttonY; y < box->buttonY + box->buttonHeight; ++y)
+        for (int x = box->buttonX; x < box->buttonX + box->buttonWidth; ++x) {
+            bool edge = y < box->buttonY + scale || y >= box->buttonY + box->buttonHeight - scale ||
+                        x < box->buttonX + scale || x >= box->buttonX + box->buttonWidth - scale;
+            pixels[size_t(y) * size_t(width) + size_t(x)] = edge ? frame : face;
+        }
+    const std::string ok = "OK";
+    glyphs.draw(pixels.data(), width, width, height,
+                box->buttonX + (box->buttonWidth - glyphs.width(ok)) / 2,
+                box->buttonY + (box->buttonHeight + glyphs.ascent() - glyphs.descent()) / 2, ok,
+                ink);
+    surface->pending = Area{0, 0, width, height};
+}
+
+int messageBox(const char* cp932Text, const char* cp932Caption, UINT) {
+    const std::string text = cp932ToUtf8(cp932Text), caption = cp932ToUtf8(cp932Caption);
+    // Also on standard error: a box may be out of sight (an output turned off).
+    fprintf(stderr, "mazesaver: %s: %s\n", caption.c_str(), text.c_str());
+    if (openBox || wl.lost || !wl.display) return IDOK;  // one box at a time
+    Surface* parent = fullScreenSurface();
+    Output* output = parent ? parent->output : nullptr;
+    if (!output) {
+        std::vector<Output*> outputs = liveOutputs();
+        if (outputs.empty()) return IDOK;
+        output = outputs[0];
+    }
+    const int scale = std::max(output->scale, 1);
+    GlyphPainter glyphs;
+    if (!glyphs.open("IPAGothic,IPAPGothic,sans-serif", 17 * scale)) return IDOK;
+
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    MessageBox box;
+    const int margin = 20 * scale;
+    int textWidth = 0;
+    for (const std::string& line : lines) textWidth = std::max(textWidth, glyphs.width(line));
+    const int lineHeight = glyphs.ascent() + glyphs.descent();
+    box.buttonWidth = 80 * scale;
+    box.buttonHeight = lineHeight + 12 * scale;
+    // Logical size; the buffer is that times the scale.
+    const int logicalWidth = (std::max(textWidth, 200 * scale) + 2 * margin + scale - 1) / scale;
+    const int logicalHeight =
+        (margin + lineHeight * int(lines.size()) + margin + box.buttonHeight + margin + scale - 1) /
+        scale;
+    box.buttonX = (logicalWidth * scale - box.buttonWidth) / 2;
+    box.buttonY = logicalHeight * scale - margin - box.buttonHeight;
+
+    Surface* surface;
+    if (parent && wl.subcompositor) {
+        surface = new Surface();
+        surface->output = output;
+        for (ShmBuffer& buffer : surface->buffers) buffer.owner = surface;
+        surface->surface = wl_compositor_create_surface(wl.compositor);
+        box.subsurface =
+            wl_subcompositor_get_subsurface(wl.subcompositor, surface->surface, parent->surface);
+        wl_subsurface_set_position(box.subsurface, (parent->logicalWidth - logicalWidth) / 2,
+                                   (parent->logicalHeight - logicalHeight) / 2);
+        wl_subsurface_set_desync(box.subsurface);
+        wl_surface_set_buffer_scale(surface->surface, scale);
+        surface->logicalWidth = logicalWidth;
+        surface->logicalHeight = logicalHeight;
+        surface->width = logicalWidth * scale;
+        surface->height = logicalHeight * scale;
+        surface->shadow.assign(size_t(surface->width) * size_t(surface->height), 0xff000000u);
+        surface->configured = true;
+        wl.surfaces.push_back(surface);
+        // The subsurface's place takes effect with the parent's next commit.
+        parent->pending.add(Area{0, 0, 1, 1});
+    } else {
+        surface = makeSurface(nullptr, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, true,
+                              logicalWidth, logicalHeight);
+        if (!surface->configured) {
+            destroySurface(surface);
+            return IDOK;
+        }
+    }
+    box.surface = surface;
+    paintBox(surface, &box, glyphs, lines, scale);
+    flushSurface(surface);
+    flushSurface(parent);
+    openBox = &box;
+
+    // The modal loop: the box's own input, and every other message of the
+    // thread dispatched as usual, through the same wait as GetMessageA. A
+    // quit message ends the box and is put back for the program's own loop.
+    for (;;) {
+        MSG message;
+        int got = platformNextMessage(
+            &message, [](void* open) { return static_cast<MessageBox*>(open)->done; }, &box);
+        if (got <= 0 || wl.lost || box.surface->closed) break;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    openBox = nullptr;
+    if (box.subsurface && !wl.lost) wl_subsurface_destroy(box.subsurface);
+    destroySurface(box.surface);
     return IDOK;
 }
 

@@ -7,6 +7,10 @@
                           exclusive) of what is not black, or "black"
   shot.py colours SHOT.ppm  1 when the screenshot is one colour all over,
                           otherwise 2
+  shot.py paper SHOT.ppm  "left top right bottom inked" of the white paper of
+                          a message box (white runs of 40 pixels, 4 rows
+                          high: no maze wall is that thick) and the number of
+                          dark pixels (text) inside it, or "none"
 
 The hash lays the picture out as the engine stores a frame: rows bottom-up,
 pixels blue, green, red, each row padded to a multiple of 4 bytes; it is
@@ -68,10 +72,37 @@ def lit_box(width, height, pixels):
     return left, lit_rows[0], right, lit_rows[-1] + 1
 
 
+def paper(width, height, pixels):
+    stride = width * 3
+    rows = [int.from_bytes(pixels[y * stride:(y + 1) * stride], "big") for y in range(height)]
+    run = b"\xff" * 120
+    left, top, right, bottom = width, None, 0, None
+    for y in range(height - 3):
+        both = (rows[y] & rows[y + 1] & rows[y + 2] & rows[y + 3]).to_bytes(stride, "big")
+        start = both.find(run)
+        if start < 0:
+            continue
+        end = both.rfind(run) + len(run)
+        left, right = min(left, start // 3), max(right, end // 3)
+        top = y if top is None else top
+        bottom = y + 4
+    if top is None:
+        return None
+    inked = 0
+    for y in range(top, bottom):
+        row = pixels[y * stride + left * 3:y * stride + right * 3]
+        inked += sum(1 for i in range(0, len(row), 3) if max(row[i:i + 3]) < 96)
+    return left, top, right, bottom, inked
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("hash", "box", "colours"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("hash", "box", "colours", "paper"):
         sys.exit(__doc__)
     width, height, pixels = read_ppm(sys.argv[2])
+    if sys.argv[1] == "paper":
+        found = paper(width, height, pixels)
+        print("none" if found is None else " ".join(map(str, found)))
+        return
     if sys.argv[1] == "colours":
         print(1 if pixels == pixels[:3] * (width * height) else 2)
         return

@@ -269,6 +269,45 @@ case "$case_name" in
     run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
     expect_exit 5
     ;;
+  saver_password_message)
+    # A password in use and no password component: a key asks for the check,
+    # whose message box shows above the maze, readable; OK closes it and the
+    # saver runs on.
+    start_sway
+    registry=$work/run/registry
+    mkdir -p "$registry/HKEY_CURRENT_USER/Control Panel/desktop" "$work/run/no-components"
+    printf '\001\000\000\000' >"$registry/HKEY_CURRENT_USER/Control Panel/desktop/ScreenSaveUsePassword"
+    [ ${#as_user[@]} -gt 0 ] && chown -R "$user" "$registry" "$work/run/no-components"
+    MAZESAVER_REGISTRY=$registry MAZESAVER_LIBRARY_PATH=$work/run/no-components start_saver /s
+    expect_lit HEADLESS-1
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      found=$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")
+      [ "$found" != none ] && break
+      sleep 0.2
+    done
+    [ "$found" != none ] || fail "no message box on HEADLESS-1"
+    read -r left top right bottom inked <<<"$found"
+    [ $((right - left)) -ge 200 ] && [ "$inked" -ge 100 ] ||
+      fail "the message box shows no text ($found)"
+    # In the middle of the output, above the maze.
+    dx=$((left - (640 - right))) dy=$((top - (480 - bottom)))
+    [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 40 ] || fail "the message box is not in the middle ($found)"
+    grep -q "パスワードを確認できません" "$work/saver.err" || fail "the message's text is not the check's"
+    expect_running
+    run wtype -s 300 -k Return >/dev/null 2>&1 || fail "wtype failed"
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      [ "$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")" = none ] && break
+      sleep 0.2
+    done
+    [ "$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")" = none ] ||
+      fail "the message box stays after Return"
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
   saver_key)
     start_sway
     start_saver /s
