@@ -308,6 +308,17 @@ case "$case_name" in
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
+  saver_single_instance)
+    # A second full-screen saver on the same compositor ends at once with 0.
+    start_sway
+    start_saver /s
+    first_pid=$saver_pid
+    expect_lit HEADLESS-1
+    start_saver /s
+    expect_exit 3
+    saver_pid=$first_pid
+    expect_running
+    ;;
   saver_key)
     start_sway
     start_saver /s
