@@ -75,9 +75,9 @@ s0=$(ticks "$saver_pid"); x0=$(ticks "$server"); t0=$(date +%s.%N)
 sleep "$seconds"
 s1=$(ticks "$saver_pid"); x1=$(ticks "$server"); t1=$(date +%s.%N)
 awk -v s="$((s1 - s0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v size="$size" \
-    -v system="$system" 'BEGIN {
+    -v kind="$system" 'BEGIN {
   wall = t1 - t0
-  server = system == "x11" ? "X server" : "compositor"
+  server = kind == "x11" ? "X server" : "compositor"
   printf "%s (%s) for %.1f s: saver %.2f%%, %s %.2f%%, together %.2f%% of one core\n",
-         size, system, wall, 100 * s / hz / wall, server, 100 * x / hz / wall, 100 * (s + x) / hz / wall
+         size, kind, wall, 100 * s / hz / wall, server, 100 * x / hz / wall, 100 * (s + x) / hz / wall
 }'
