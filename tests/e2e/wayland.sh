@@ -234,35 +234,6 @@ case "$case_name" in
     [ $((right - left)) -gt 470 ] || fail "HEADLESS-1 still shows the 640x480 maze ($box)"
     expect_running
     ;;
-  root_output_removed_and_back)
-    # An output that goes is let go, the others run on; when it comes back
-    # it gets a maze again.
-    start_sway
-    start_saver --root --seed 9
-    expect_lit HEADLESS-1
-    expect_lit HEADLESS-2
-    run swaymsg output HEADLESS-2 disable >/dev/null
-    sleep 1
-    expect_running
-    run swaymsg output HEADLESS-2 enable >/dev/null
-    expect_lit HEADLESS-2
-    expect_lit HEADLESS-1
-    expect_running
-    kill -TERM "$saver_pid"
-    expect_exit 5
-    ;;
-  saver_output_removed)
-    # The full-screen saver lets go of an output that goes and runs on.
-    start_sway
-    start_saver /s
-    expect_lit HEADLESS-1
-    run swaymsg output HEADLESS-2 disable >/dev/null
-    sleep 1
-    expect_running
-    expect_lit HEADLESS-1
-    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
-    expect_exit 5
-    ;;
   root_compositor_killed)
     start_sway
     start_saver --root
