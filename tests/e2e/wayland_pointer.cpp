@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     if (!manager) {
         fputs("wayland_pointer: the compositor has no virtual pointers\n", stderr);
+        if (seat) wl_seat_destroy(seat);
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
         return 1;
     }
     zwlr_virtual_pointer_v1* pointer =
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
     usleep(300 * 1000);
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
+    zwlr_virtual_pointer_manager_v1_destroy(manager);
+    if (seat) wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
