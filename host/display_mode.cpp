@@ -266,7 +266,9 @@ int startDisplayMode(const DisplayModeOptions& options, const char* xscreensaver
     RegisterClassA(&windowClass);  // already there when started a second time
 
     const char* display = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
+    // A Wayland session was tried unless X11 was asked for.
+    const char* forced = getenv("MAZESAVER_BACKEND");
+    const char* wayland = forced && strcmp(forced, "x11") == 0 ? nullptr : getenv("WAYLAND_DISPLAY");
     HWND attached = NULL;
     AttachResult result =
         target ? AttachToForeignWindow(displayClassName, target, &attached) : attachNoDisplay;

@@ -241,6 +241,23 @@ case "$case_name" in
     kill -KILL "$compositor_pid"
     expect_exit 5
     ;;
+  backend_choice)
+    # WAYLAND_DISPLAY picks the compositor; MAZESAVER_BACKEND=x11 keeps to X11
+    # (none here); a compositor that cannot be reached, with no X display
+    # either, is reported.
+    start_sway
+    run env MAZESAVER_BACKEND=x11 "$saver" --root 2>"$work/x11.err"
+    code=$?
+    [ "$code" = 1 ] && grep -q "cannot open the X display" "$work/x11.err" ||
+      fail "MAZESAVER_BACKEND=x11 did not keep to X11 (code $code: $(cat "$work/x11.err"))"
+    WAYLAND_DISPLAY=no-such-socket run "$saver" --root 2>"$work/none.err"
+    code=$?
+    [ "$code" = 1 ] && grep -q "cannot reach the Wayland compositor (WAYLAND_DISPLAY=no-such-socket)" \
+      "$work/none.err" || fail "no message for an unreachable compositor (code $code)"
+    start_saver --root --seed 4
+    expect_lit HEADLESS-1
+    expect_frame HEADLESS-1 640x480 4
+    ;;
   saver_outputs)
     # The maze on the first output, black on the other.
     start_sway
