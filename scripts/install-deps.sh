@@ -9,7 +9,9 @@
 #   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
 #            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick;
 #            the Wayland compositors sway and weston, grim, wtype, swayidle
-#   windows  the MinGW-w64 cross compiler and Wine
+#   windows  the MinGW-w64 cross compiler, Wine with its 32-bit and 64-bit
+#            loaders (the installer is tested in a prefix of each kind) and
+#            makensis (nsis) for the installer
 #   web      emscripten (emcc, from Debian: no SDK download) for the web page,
 #            Chromium to run its tests headless, python3 for their static
 #            server and browser driver
@@ -33,7 +35,7 @@ for g in "${groups[@]}"; do
                  sway grim wtype swayidle weston python3)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
-             zip unzip)
+             wine64 nsis zip unzip)
              need_i386=1 ;;
     web) want+=(emscripten chromium python3) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
