@@ -227,7 +227,10 @@ case "$case_name" in
       shot HEADLESS-1
       box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
       read -r w h left top right bottom <<<"$box"
-      [ "$w" = 800 ] && [ "$box" != black ] && [ $((right - left)) -gt 470 ] && break
+      # Until the new buffer is there the compositor's grey shows around the
+      # old one: the new maze has black all around.
+      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
       sleep 0.2
     done
     expect_maze_of_size HEADLESS-1
