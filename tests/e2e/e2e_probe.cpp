@@ -28,6 +28,9 @@
 //                              both), prints "held", keeps them until killed
 //   top-window                 prints the topmost mapped top-level window
 //   count-savers               prints how many saver windows are mapped
+//   grab-server MS             grabs the server, prints "grabbed", keeps it MS
+//                              milliseconds and ends: clients that connect
+//                              meanwhile are still being set up when it goes
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -434,5 +437,13 @@ int main(int argc, char** argv) {
     if (command == "hold-grabs") return holdGrabs();
     if (command == "top-window") return topWindow();
     if (command == "count-savers") return countSavers();
+    if (command == "grab-server" && argc == 3) {
+        XGrabServer(display);
+        XSync(display, False);
+        printf("grabbed\n");
+        fflush(stdout);
+        usleep(useconds_t(atoi(argv[2])) * 1000);
+        return 0;
+    }
     return 2;
 }
