@@ -427,6 +427,14 @@ int main(int argc, char** argv) {
     if (command == "count-colour" && argc == 4)
         return countColour(windowArgument(argv[2]), strtoul(argv[3], nullptr, 16));
     if (command == "box" && argc == 3) return box(windowArgument(argv[2]));
+    if (command == "grab-server" && argc == 3) {
+        XGrabServer(display);
+        XSync(display, False);
+        printf("grabbed\n");
+        fflush(stdout);
+        usleep(useconds_t(atoi(argv[2])) * 1000);
+        return 0;
+    }
     if (command == "grab-server") return grabServer();
     if (command == "root-colour" && argc == 3) return rootColour(strtoul(argv[2], nullptr, 16));
     if (command == "has-white" && argc == 3) return hasWhite(Window(strtoul(argv[2], nullptr, 10)));
@@ -437,13 +445,5 @@ int main(int argc, char** argv) {
     if (command == "hold-grabs") return holdGrabs();
     if (command == "top-window") return topWindow();
     if (command == "count-savers") return countSavers();
-    if (command == "grab-server" && argc == 3) {
-        XGrabServer(display);
-        XSync(display, False);
-        printf("grabbed\n");
-        fflush(stdout);
-        usleep(useconds_t(atoi(argv[2])) * 1000);
-        return 0;
-    }
     return 2;
 }
