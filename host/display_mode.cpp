@@ -44,7 +44,7 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         newMaze(client.right, client.bottom, activeOptions.seeded ? activeOptions.seed : clockSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, startTickClock(), NULL));
         return 0;
     }
     case WM_SIZE:
@@ -56,13 +56,9 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // instead of blanking first, which would flicker.
         saverEngine.damageWholeFrame();
         return 1;
-    case WM_TIMER: {
-        HDC dc = GetDC(window);
-        saverEngine.mazeTick(dc);
-        seedAheadAfterTick(saverEngine);
-        ReleaseDC(window, dc);
+    case WM_TIMER:
+        runDueTicks(window);
         return 0;
-    }
     case WM_DESTROY:
         KillTimer(window, timerId);
         endSeeding(saverEngine);

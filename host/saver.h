@@ -61,6 +61,31 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
 // frame on every presentation anyway.
 const int64_t framePixelsPerPresent = int64_t(1) << 21;
 
+// The saver's clock (host/ticks.cpp). The engine ticks every
+// tickMilliseconds (200 ticks a second) whatever the display; what the ticks
+// change goes out at most once per display refresh, and the window's timer
+// comes once per refresh to run the ticks that fell due since the last.
+const uint32_t tickMilliseconds = 5;
+// The refresh rate assumed when the display does not tell its own.
+const uint32_t defaultRefreshRate = 60;
+// The most ticks one timer message runs: ticks due beyond that (the loop was
+// held up) are let go rather than made up all at once.
+const uint64_t ticksPerTimerLimit = 40;
+// The primary display's refresh rate in hertz (GetDeviceCaps VREFRESH), or
+// defaultRefreshRate when it is not told.
+uint32_t displayRefreshRate();
+// Starts the clock at 0 ticks and returns the interval for the window's
+// timer: the refresh period in whole milliseconds, rounded up, and never
+// less than a tick.
+UINT startTickClock();
+// For each timer message of the window: the engine runs the ticks due by the
+// clock, then presents what they changed to the window, unless it presented
+// in this refresh period already.
+void runDueTicks(HWND window);
+// WM_PAINT of the saver's windows: the update area painted from the current
+// frame (black before the first maze), with nothing erased before.
+void paintFromFrame(HWND window);
+
 struct SwitchEntry {
     char text[3];
     int16_t mode;
