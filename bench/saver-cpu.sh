@@ -66,7 +66,7 @@ processes() {
   echo "$xvfb"
   if $wine; then
     for dir in /proc/[0-9]*; do
-      tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" &&
+      { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" &&
         echo "${dir#/proc/}"
     done
   else
