@@ -186,6 +186,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"preview_part", true, RECT{10, 20, 90, 100}}),
     [](const ::testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
 
+// Another display mode: the system may have lost the window's picture, so
+// all of it is painted again from the frame, without waiting for a tick.
+TEST_F(WindowTest, DisplayChangePaintsTheWholeWindowAgain) {
+    HWND window = startFullScreen();
+    ASSERT_NE(window, nullptr);
+    headlessRunFor(50);
+    const int presents = headlessPresentCount(window);
+    ASSERT_TRUE(PostMessageA(window, WM_DISPLAYCHANGE, 24, MAKELPARAM(320, 200)));
+    headlessPump();
+    EXPECT_EQ(headlessPresentCount(window), presents + 1);
+    EXPECT_TRUE(windowShowsFrame(window));
+}
+
 // Before the first maze is there the window has nothing but black to show:
 // its paint is one black fill, not a frame's worth of pixels.
 TEST_F(WindowTest, PaintBeforeTheFirstMazeIsBlack) {
