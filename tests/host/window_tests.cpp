@@ -294,6 +294,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"hz240", 240, 5, 240}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
+// A loop held up for a second (here: the timer stopped while the clock
+// runs on) does not make up every tick it missed at once: the next timer
+// message runs ticksPerTimerLimit ticks and lets the rest go, and the clock
+// goes on from there.
+TEST_F(WindowTest, AHeldUpLoopRunsAtMostTheLimitOfTicksAtOnce) {
+    headlessSetRefreshRate(60);
+    saverSeed = paceSeed;
+    HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
+    saverSeed = clockSeed;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(KillTimer(window, timerId));
+    MazeEngine reference;
+    reference.setUp(96, 72, MazeView::preview, paceSeed());
+    auto sameFrames = [&reference]() {
+        return memcmp(reference.frameImage.pixels(), saverEngine.frameImage.pixels(),
+                      size_t(reference.frameImage.rowBytes()) * 72u) == 0;
+    };
+    struct Step {
+        uint32_t wait;   // ms on the clock before the timer message
+        uint64_t ticks;  // ticks it runs
+    };
+    const Step steps[] = {{1000, ticksPerTimerLimit}, {0, 0}, {17, 3}, {20, 4}};
+    for (const Step& step : steps) {
+        headlessRunFor(step.wait);
+        SendMessageA(window, WM_TIMER, timerId, 0);
+        for (uint64_t i = 0; i < step.ticks; ++i) reference.mazeTick(nullptr);
+        EXPECT_TRUE(sameFrames()) << "after waiting " << step.wait << " ms";
+        EXPECT_TRUE(windowShowsFrame(window)) << "after waiting " << step.wait << " ms";
+    }
+    reference.releaseImages();
+}
+
 using hostCases::MoveCase;
 using hostCases::moveCases;
 
