@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/decimal.h"
 #include "maze/literal/literal_engine.h"
 #include "maze/maze.h"
 
@@ -311,20 +312,6 @@ void printKinds(const std::vector<Sample>& samples) {
     }
 }
 
-bool parseCount(const char* text, uint64_t low, uint64_t high, uint64_t* value) {
-    if (!text || !*text) return false;
-    uint64_t v = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        const uint64_t digit = uint64_t(*p - '0');
-        if (v > (high - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    if (v < low) return false;
-    *value = v;
-    return true;
-}
-
 int usageError(const char* text, const char* value) {
     std::fprintf(stderr, "maze-bench: %s%s%s%s\n", text, value ? " '" : "", value ? value : "",
                  value ? "'" : "");
@@ -358,8 +345,8 @@ int main(int argc, char** argv) {
         if (arg == "--size") {
             const char* cross = std::strchr(value, 'x');
             uint64_t w = 0, h = 0;
-            if (!cross || !parseCount(std::string(value, cross).c_str(), 1, 32767, &w) ||
-                !parseCount(cross + 1, 1, 32767, &h))
+            if (!cross || !parseDecimal(std::string(value, cross).c_str(), 1, 32767, &w) ||
+                !parseDecimal(cross + 1, 1, 32767, &h))
                 return usageError("--size wants WxH with each side 1 to 32767, not", value);
             sizes.push_back({int32_t(w), int32_t(h)});
         } else if (arg == "--seeds") {
@@ -369,17 +356,17 @@ int main(int argc, char** argv) {
                 const size_t comma = list.find(',', start);
                 const std::string item = list.substr(start, comma - start);
                 uint64_t seed = 0;
-                if (!parseCount(item.c_str(), 0, 4294967295u, &seed))
+                if (!parseDecimal(item.c_str(), 0, 4294967295u, &seed))
                     return usageError("--seeds wants numbers 0 to 4294967295, not", value);
                 seeds.push_back(uint32_t(seed));
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
         } else if (arg == "--mazes") {
-            if (!parseCount(value, 1, 1000000, &mazes))
+            if (!parseDecimal(value, 1, 1000000, &mazes))
                 return usageError("--mazes wants a number from 1 to 1000000, not", value);
         } else if (arg == "--budget") {
-            if (!parseCount(value, 1, 1000000, &budget))
+            if (!parseDecimal(value, 1, 1000000, &budget))
                 return usageError("--budget wants seconds from 1 to 1000000, not", value);
         } else {
             const std::string e = value;

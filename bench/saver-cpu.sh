@@ -15,7 +15,11 @@ seconds=${1:-20}
 size=${2:-1920x1080}
 saver=${3:-build/release/host/mazesaver}
 warmup=${4:-8}
-[ -f "$saver" ] || { echo "no saver at $saver (build first)" >&2; exit 2; }
+number='^[1-9][0-9]{0,5}$'
+[[ $seconds =~ $number ]] || { echo "saver-cpu: seconds '$seconds' is not a whole number from 1" >&2; exit 2; }
+[[ $warmup =~ ^(0|[1-9][0-9]{0,5})$ ]] || { echo "saver-cpu: warm-up '$warmup' is not a whole number" >&2; exit 2; }
+[[ $size =~ ^[1-9][0-9]{0,4}x[1-9][0-9]{0,4}$ ]] || { echo "saver-cpu: size '$size' is not WxH" >&2; exit 2; }
+[ -f "$saver" ] || { echo "saver-cpu: no saver at $saver (build first)" >&2; exit 2; }
 wine=false
 case "$saver" in *.scr) wine=true ;; esac
 

@@ -10,32 +10,59 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/decimal.h"
 #include "maze/maze.h"
+
+namespace {
+
+const char usage[] =
+    "usage: maze-seed-rate [--size WxH] [--first SEED] [--count N] [--corridor W]\n";
+
+int badValue(const char* option, const char* wanted, const char* value) {
+    fprintf(stderr, "maze-seed-rate: %s wants %s, not '%s'\n", option, wanted, value);
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int width = 3840, height = 2160, corridor = 0;
     uint32_t first = 1700000000u;
     int count = 20;
     for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (!strcmp(argv[i], "--size") && more && sscanf(argv[i + 1], "%dx%d", &width, &height) == 2) {
-            ++i;
-        } else if (!strcmp(argv[i], "--first") && more) {
-            first = uint32_t(strtoul(argv[++i], nullptr, 10));
-        } else if (!strcmp(argv[i], "--count") && more) {
-            count = atoi(argv[++i]);
-        } else if (!strcmp(argv[i], "--corridor") && more) {
-            corridor = atoi(argv[++i]);
-        } else {
-            fprintf(stderr, "usage: maze-seed-rate [--size WxH] [--first SEED] [--count N] [--corridor W]\n");
+        const char* option = argv[i];
+        const bool known = !strcmp(option, "--size") || !strcmp(option, "--first") ||
+                           !strcmp(option, "--count") || !strcmp(option, "--corridor");
+        if (!known || i + 1 >= argc) {
+            fputs(usage, stderr);
             return 2;
         }
-    }
-    if (width < 1 || height < 1 || width > 32767 || height > 32767 || count < 1) {
-        fprintf(stderr, "maze-seed-rate: bad size or count\n");
-        return 2;
+        const char* value = argv[++i];
+        uint64_t n = 0;
+        if (!strcmp(option, "--size")) {
+            const char* cross = strchr(value, 'x');
+            uint64_t w = 0, h = 0;
+            if (!cross || !parseDecimal(std::string(value, cross).c_str(), 1, 32767, &w) ||
+                !parseDecimal(cross + 1, 1, 32767, &h))
+                return badValue(option, "WxH with each side 1 to 32767", value);
+            width = int(w);
+            height = int(h);
+        } else if (!strcmp(option, "--first")) {
+            if (!parseDecimal(value, 0, 4294967295u, &n))
+                return badValue(option, "a seed from 0 to 4294967295", value);
+            first = uint32_t(n);
+        } else if (!strcmp(option, "--count")) {
+            if (!parseDecimal(value, 1, 1000000, &n))
+                return badValue(option, "a number from 1 to 1000000", value);
+            count = int(n);
+        } else {
+            if (!parseDecimal(value, 1, 32767, &n))
+                return badValue(option, "a corridor width from 1 to 32767", value);
+            corridor = int(n);
+        }
     }
     // One engine seeds the mazes; another, without images, only lays out
     // first mazes to pick seeds by corridor width.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/decimal.h"
 #include "host/saver.h"
 #include "maze/maze.h"
 #include "platform/headless.h"
@@ -222,11 +223,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--seeds") && i + 1 < argc) {
             seeds.clear();
-            for (const char* p = argv[++i]; *p;) {
-                char* end = nullptr;
-                seeds.push_back(uint32_t(strtoul(p, &end, 10)));
-                p = *end == ',' ? end + 1 : end;
-                if (end == p && *p) break;
+            const std::string list = argv[++i];
+            for (size_t start = 0;;) {
+                const size_t comma = list.find(',', start);
+                const std::string item = list.substr(start, comma - start);
+                uint64_t seed = 0;
+                if (!parseDecimal(item.c_str(), 0, 4294967295u, &seed)) {
+                    fprintf(stderr, "maze-seeding-bench: --seeds wants numbers 0 to 4294967295 "
+                                    "separated by commas, not '%s'\n", list.c_str());
+                    return 2;
+                }
+                seeds.push_back(uint32_t(seed));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
             }
         } else if (!strcmp(argv[i], "startmaze") || !strcmp(argv[i], "ready") ||
                    !strcmp(argv[i], "saver")) {

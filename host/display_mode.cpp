@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/decimal.h"
 #include "host/saver.h"
 #include "maze/maze.h"
 #include "platform/foreign.h"
@@ -125,12 +126,8 @@ bool parseWindowId(const char* text, uint32_t* id) {
             value = value * 16 + uint64_t(digit);
             if (value > 0xFFFFFFFFu) return false;
         }
-    } else {
-        for (; *p; ++p) {
-            if (*p < '0' || *p > '9') return false;
-            value = value * 10 + uint64_t(*p - '0');
-            if (value > 0xFFFFFFFFu) return false;
-        }
+    } else if (!parseDecimal(p, 0, 0xFFFFFFFFu, &value)) {
+        return false;
     }
     if (value == 0) return false;
     *id = uint32_t(value);
@@ -153,22 +150,16 @@ int parseDisplayMode(int argc, const char* const* argv, DisplayModeOptions* opti
             }
             o.windowGiven = true;
         } else if (optionValue(a, "--seed", &i, argc, argv, &value)) {
-            uint32_t seed = 0;
-            bool ok = value && *value && strlen(value) <= 10;
-            uint64_t n = 0;
-            for (const char* p = value; ok && *p; ++p) {
-                ok = *p >= '0' && *p <= '9';
-                n = n * 10 + uint64_t(*p - '0');
-            }
-            ok = ok && n <= 0xFFFFFFFFu;
-            seed = uint32_t(n);
-            if (!ok) {
+            // Read as maze-render reads it, so that every seed it takes
+            // gives the same frames here.
+            uint64_t seed = 0;
+            if (!parseDecimal(value, 0, 0xFFFFFFFFu, &seed)) {
                 *message = std::string("--seed: '") + (value ? value : "") +
                            "' is not a number from 0 to 4294967295";
                 return displayBadInput;
             }
             o.seeded = true;
-            o.seed = seed;
+            o.seed = uint32_t(seed);
         } else {
             *message = std::string("unknown argument '") + a +
                        "' (the display mode takes --root, --window-id N and --seed N)";

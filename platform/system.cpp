@@ -139,6 +139,16 @@ bool storeHomeMissing() {
     return lstat(base.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// True when there is no store at all: nothing, not even a file, stands
+// under its name, or a part of the way to it is no folder. Settings that
+// were never stored cannot say a password is in use.
+bool storeAbsent() {
+    std::string root = storeRoot();
+    if (root.empty()) return false;
+    struct stat info;
+    return lstat(root.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 // A key or value name as a file name: '/', '%' and a leading '.' are written
 // as %XX; the empty (default) value name is "@", so '@' is escaped too.
 std::string fileName(const std::string& name) {
@@ -236,6 +246,16 @@ bool readStart(int fd, size_t limit, std::vector<uint8_t>* bytes, uint64_t* size
     return true;
 }
 
+// A key of a store that does not exist: it holds no value, and writing to
+// it fails.
+LSTATUS openEmptyKey(const std::string& path, PHKEY result, LPDWORD disposition) {
+    RegistryKey* open = new RegistryKey{path};
+    openKeys.push_back(open);
+    *result = reinterpret_cast<HKEY>(open);
+    if (disposition) *disposition = REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
@@ -281,16 +301,17 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, R
     if (!result || reserved != 0) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!keyFolder(key, &path)) return rootName(key) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
-    if (!isFolder(path) && storeHomeMissing()) {
-        // Nothing can be stored without a home folder: the key opens empty,
-        // so reading finds no value and writing fails.
-        RegistryKey* open = new RegistryKey{path};
-        openKeys.push_back(open);
-        *result = reinterpret_cast<HKEY>(open);
-        if (disposition) *disposition = REG_CREATED_NEW_KEY;
-        return ERROR_SUCCESS;
+    // Nothing can be stored without a home folder: the key opens empty, so
+    // reading finds no value and writing fails.
+    if (!isFolder(path) && storeHomeMissing()) return openEmptyKey(path, result, disposition);
+    if (!makeFolders(path)) {
+        // A home folder that cannot be written (or a file where a folder of
+        // the way should be) holds no store, so no value either: the key
+        // opens empty too. A store that exists but cannot be opened is
+        // another matter: it may say a password is in use.
+        if (storeAbsent()) return openEmptyKey(path, result, disposition);
+        return ERROR_ACCESS_DENIED;
     }
-    if (!makeFolders(path)) return ERROR_ACCESS_DENIED;
     bool created = false;
     std::string rest = subKey ? subKey : "";
     size_t start = 0;

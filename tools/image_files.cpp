@@ -7,23 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "tools/output_file.h"
 
 #ifdef MAZE_HAVE_PNG
 #include <png.h>
 #endif
 #ifdef MAZE_HAVE_GIF
-#include <fcntl.h>
 #include <gif_lib.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #endif
 
 namespace {
@@ -31,33 +21,6 @@ namespace {
 void setMessage(char* message, size_t size, const char* text, const char* detail) {
     if (!message || size == 0) return;
     std::snprintf(message, size, "%s%s%s", text, detail ? ": " : "", detail ? detail : "");
-}
-
-// The temporary name an image is written under until it is complete: in
-// the same folder, so that the final rename stays on one file system.
-[[maybe_unused]] std::string partialPath(const char* path) {
-#ifdef _WIN32
-    const long id = long(_getpid());
-#else
-    const long id = long(getpid());
-#endif
-    return std::string(path) + ".partial-" + std::to_string(id);
-}
-
-// Puts the finished file in place of any earlier one. 1 on success; 0 with
-// the reason in message, and the temporary file removed.
-[[maybe_unused]] int finishFile(const std::string& partial, const char* path, char* message,
-                                size_t messageSize) {
-#ifdef _WIN32
-    std::remove(path);  // rename does not replace a file here
-#endif
-    if (std::rename(partial.c_str(), path) == 0) return 1;
-    const int error = errno;
-    std::remove(partial.c_str());
-    char text[400];
-    std::snprintf(text, sizeof text, "cannot write %s", path);
-    setMessage(message, messageSize, text, std::strerror(error));
-    return 0;
 }
 
 }  // namespace
@@ -119,10 +82,20 @@ int writePngFile(const char* path, const RgbFrame& frame, char* message, size_t 
         setMessage(message, messageSize, "empty frame", nullptr);
         return 0;
     }
-    const std::string partial = partialPath(path);
-    FILE* file = std::fopen(partial.c_str(), "wb");
+    OutputFile output;
+    if (!openOutputFile(path, &output, message, messageSize)) return 0;
+#ifdef _WIN32
+    FILE* file = _fdopen(output.descriptor, "wb");
+#else
+    FILE* file = fdopen(output.descriptor, "wb");
+#endif
     if (!file) {
-        setMessage(message, messageSize, "cannot create", path);
+        const int error = errno;
+        closeOutputDescriptor(&output);
+        discardOutputFile(&output);
+        char text[400];
+        std::snprintf(text, sizeof text, "cannot write %s", path);
+        setMessage(message, messageSize, text, std::strerror(error));
         return 0;
     }
     std::vector<png_bytep> rows(size_t(frame.height));
@@ -141,13 +114,13 @@ int writePngFile(const char* path, const RgbFrame& frame, char* message, size_t 
         ok = 0;
     }
     if (!ok) {
-        std::remove(partial.c_str());
+        discardOutputFile(&output);
         char text[400];
         std::snprintf(text, sizeof text, "cannot write %s", path);
         setMessage(message, messageSize, text, reason);
         return 0;
     }
-    return finishFile(partial, path, message, messageSize);
+    return finishOutputFile(&output, message, messageSize);
 }
 
 #else
@@ -190,7 +163,7 @@ uint32_t reducedColour(int index) {
 
 struct GifWriter {
     GifFileType* file = nullptr;
-    std::string path, partial;  // the target, and the name written until done
+    OutputFile output;
     int32_t width = 0, height = 0;
     bool started = false;  // screen descriptor written
     // What a viewer shows after the frames written so far.
@@ -406,25 +379,13 @@ GifWriter* gifOpen(const char* path, int32_t width, int32_t height, char* messag
     }
     // Opened here rather than by giflib, which would make the file private
     // to its owner.
-    const std::string partial = partialPath(path);
-#ifdef _WIN32
-    const int handle = _open(partial.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0666);
-#else
-    const int handle = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-#endif
-    if (handle < 0) {
-        setMessage(message, messageSize, "cannot create", path);
-        return nullptr;
-    }
+    OutputFile output;
+    if (!openOutputFile(path, &output, message, messageSize)) return nullptr;
     int error = 0;
-    GifFileType* file = EGifOpenFileHandle(handle, &error);
+    GifFileType* file = EGifOpenFileHandle(output.descriptor, &error);
     if (!file) {
-#ifdef _WIN32
-        _close(handle);
-#else
-        close(handle);
-#endif
-        std::remove(partial.c_str());
+        closeOutputDescriptor(&output);
+        discardOutputFile(&output);
         char text[300];
         std::snprintf(text, sizeof text, "cannot create %s", path);
         gifReason(message, messageSize, text, error);
@@ -433,8 +394,7 @@ GifWriter* gifOpen(const char* path, int32_t width, int32_t height, char* messag
     EGifSetGifVersion(file, true);
     GifWriter* writer = new GifWriter;
     writer->file = file;
-    writer->path = path;
-    writer->partial = partial;
+    writer->output = output;
     writer->width = width;
     writer->height = height;
     return writer;
@@ -467,9 +427,9 @@ int gifClose(GifWriter* writer, int64_t endMs, char* message, size_t messageSize
         ok = 0;
     }
     if (ok)
-        ok = finishFile(writer->partial, writer->path.c_str(), message, messageSize);
+        ok = finishOutputFile(&writer->output, message, messageSize);
     else
-        std::remove(writer->partial.c_str());
+        discardOutputFile(&writer->output);
     delete writer;
     return ok;
 }
@@ -477,7 +437,7 @@ int gifClose(GifWriter* writer, int64_t endMs, char* message, size_t messageSize
 void gifDiscard(GifWriter* writer) {
     int error = 0;
     EGifCloseFile(writer->file, &error);
-    std::remove(writer->partial.c_str());
+    discardOutputFile(&writer->output);
     delete writer;
 }
 

@@ -35,8 +35,9 @@ int gifAddFrame(GifWriter* writer, const RgbFrame& frame, int64_t timeMs, char* 
                 size_t messageSize);
 // Writes the last frame, shown until endMs, closes the file and frees the
 // writer (also on failure). 1 on success; 0 with a reason.
-// Both image kinds are written to a temporary file beside the target and
-// renamed to it only once complete: a failed write leaves no partial image.
+// Both image kinds go where tools/output_file.h says: a regular file is
+// written under a temporary name beside it and renamed over it only once
+// complete, so a failed write leaves no partial image.
 int gifClose(GifWriter* writer, int64_t endMs, char* message, size_t messageSize);
 // Closes and removes an unfinished GIF (the run that wrote it failed) and
 // frees the writer.

@@ -1,4 +1,5 @@
 // maze-render: the maze engine without a window (see render.h).
+#include "tools/output_file.h"
 #include "tools/render.h"
 
 #ifdef _WIN32
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     // be compared byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    // Stopped from outside, a run leaves no temporary image behind.
+    removeOutputFilesOnStopSignals();
     return renderMain(argc, argv, stdout, stderr);
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/decimal.h"
 #include "maze/maze.h"
 #include "tools/frames.h"
 #include "tools/image_files.h"
@@ -24,27 +25,12 @@ const int64_t maxMazes = 1000000;
 const int32_t maxScale = 4096;
 const int64_t msPerTick = 5;  // the saver's timer interval
 
-// Strict unsigned decimal: digits only, no sign, no spaces, no overflow.
-bool parseNumber(const char* text, uint64_t low, uint64_t high, uint64_t* value) {
-    if (!text || !*text) return false;
-    uint64_t v = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        const uint64_t digit = uint64_t(*p - '0');
-        if (v > (high - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    if (v < low) return false;
-    *value = v;
-    return true;
-}
-
 bool parseSize(const char* text, int32_t* width, int32_t* height) {
     const char* cross = std::strchr(text, 'x');
     if (!cross) return false;
     std::string left(text, size_t(cross - text));
     uint64_t w, h;
-    if (!parseNumber(left.c_str(), 1, 32767, &w) || !parseNumber(cross + 1, 1, 32767, &h))
+    if (!parseDecimal(left.c_str(), 1, 32767, &w) || !parseDecimal(cross + 1, 1, 32767, &h))
         return false;
     *width = int32_t(w);
     *height = int32_t(h);
@@ -204,24 +190,24 @@ int parseRenderOptions(int argc, const char* const* argv, RenderOptions* options
             good = parseSize(value, &o.width, &o.height);
             wanted = "WxH with each side 1 to 32767";
         } else if (name == "--seed") {
-            good = parseNumber(value, 0, 4294967295u, &n);
+            good = parseDecimal(value, 0, 4294967295u, &n);
             o.seed = uint32_t(n);
             o.seeded = true;
             wanted = "a number from 0 to 4294967295";
         } else if (name == "--ticks") {
-            good = parseNumber(value, 0, maxTicks, &n);
+            good = parseDecimal(value, 0, maxTicks, &n);
             o.ticks = int64_t(n);
             wanted = "a number from 0 to 1099511627776";
         } else if (name == "--mazes") {
-            good = parseNumber(value, 1, maxMazes, &n);
+            good = parseDecimal(value, 1, maxMazes, &n);
             o.mazes = int64_t(n);
             wanted = "a number from 1 to 1000000";
         } else if (name == "--every") {
-            good = parseNumber(value, 1, maxTicks, &n);
+            good = parseDecimal(value, 1, maxTicks, &n);
             o.every = int64_t(n);
             wanted = "a number from 1 to 1099511627776";
         } else if (name == "--scale") {
-            good = parseNumber(value, 1, maxScale, &n);
+            good = parseDecimal(value, 1, maxScale, &n);
             o.scale = int32_t(n);
             wanted = "a number from 1 to 4096";
         } else if (name == "--png") {

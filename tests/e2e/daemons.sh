@@ -218,6 +218,21 @@ environment_window_decimal)
   expect_exit_ms 1000
   ;;
 
+seed_alone_with_daemon_window)
+  # Only --seed, and the daemon's window in XSCREENSAVER_WINDOW: the display
+  # mode draws into that window. No full-screen saver of its own comes up,
+  # and the pointer stays visible.
+  make_window 200 150
+  XSCREENSAVER_WINDOW=$window start_saver
+  expect_maze "$window" "window from XSCREENSAVER_WINDOW with --seed alone"
+  [ "$("$probe" count-savers)" = 0 ] || fail "a saver window of its own"
+  "$probe" cursor-hidden && fail "pointer hidden"
+  xwd -root -silent | convert xwd:- -crop 40x30+0+0 -format '%[fx:maxima]' info: >"$work/corner"
+  [ "$(cat "$work/corner")" = 0 ] || fail "drew outside the window"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
 input_ignored)
   # Keys, clicks and pointer motion end nothing; the pointer stays visible.
   make_window 300 200

@@ -186,6 +186,40 @@ TEST(DisplayModeArguments, CommandLines) {
     }
 }
 
+// A seed means the same here as in maze-render: whatever text one takes, the
+// other takes with the same value, and what one refuses the other refuses.
+TEST(DisplayModeArguments, SeedsAreReadAsMazeRenderReadsThem) {
+    const char* texts[] = {
+        "0", "1", "00000000001", "0000000000000000000000000000042", "4294967295",
+        "04294967295", "4294967296", "99999999999999999999999", "", "-1", "+1", " 1", "1 ",
+        "0x10", "1e3", "12a", "\xef\xbc\x91",
+    };
+    for (const char* text : texts) {
+        const char* renderArgv[] = {"--seed", text};
+        RenderOptions render;
+        char reason[400] = "";
+        const bool renderTakes =
+            parseRenderOptions(2, renderArgv, &render, reason, sizeof reason) == renderOk;
+        const char* displayArgv[] = {"mazesaver", "--root", "--seed", text};
+        DisplayModeOptions display;
+        std::string message;
+        const bool displayTakes = parseDisplayMode(4, displayArgv, &display, &message) == 0;
+        EXPECT_EQ(displayTakes, renderTakes) << "'" << text << "': " << message << reason;
+        if (displayTakes && renderTakes) {
+            EXPECT_TRUE(display.seeded) << text;
+            EXPECT_EQ(display.seed, render.seed) << text;
+        }
+    }
+    // The cases above hold both answers.
+    DisplayModeOptions options;
+    std::string message;
+    const char* leadingZeros[] = {"mazesaver", "--window-id", "7", "--seed=00000000001"};
+    ASSERT_EQ(parseDisplayMode(4, leadingZeros, &options, &message), 0) << message;
+    EXPECT_EQ(options.seed, 1u);
+    const char* tooLarge[] = {"mazesaver", "--root", "--seed", "4294967296"};
+    EXPECT_EQ(parseDisplayMode(4, tooLarge, &options, &message), displayBadInput);
+}
+
 // Every frame of a whole maze life is maze-render's frame of the same tick.
 TEST_F(DisplayModeTest, FramesAreMazeRendersAtTheWindowSize) {
     const int width = 160, height = 120, ticks = 3000;

@@ -1,7 +1,11 @@
 // Entry: the command-line switch, the single-instance rule and the four
 // modes, run through WinMain on the headless backend.
 #include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "host/program_options.h"
 #include "host_fixture.h"
 #include "tests/host/host_cases.h"
 
@@ -164,6 +168,121 @@ TEST_F(EntryTest, FullScreenRunTicksUntilKeyAndExitsWithZero) {
     EXPECT_TRUE(headlessCursorVisible());
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_EQ(saverEngine.frameImage.pixels(), nullptr);
+}
+
+// The Linux program's command line: arguments beginning with "--" are its
+// own options, never searched for a Windows switch ("-s" in "--seed", "-p"
+// in "--preview"); everything else keeps the switch search.
+struct RouteCase {
+    std::vector<const char*> argv;  // after the program's name
+    const char* environment;        // XSCREENSAVER_WINDOW
+    ProgramRoute route;
+    int exitCode;
+    const char* said;  // part of what goes to standard output, or to standard error
+};
+
+const RouteCase routeCases[] = {
+    {{"--seed", "7"}, nullptr, routeDone, 2, "--seed needs --root or --window-id"},
+    {{"--seed=7"}, "", routeDone, 2, "--seed=7 needs --root or --window-id"},
+    {{"--size", "640x480"}, nullptr, routeDone, 2, "unknown argument '--size'"},
+    {{"--preview"}, nullptr, routeDone, 2, "unknown argument '--preview'"},
+    {{"--saver"}, "0x400001", routeDone, 2, "unknown argument '--saver'"},
+    {{"--"}, nullptr, routeDone, 2, "unknown argument '--'"},
+    {{"/s", "--seed", "7"}, nullptr, routeDone, 2, "unknown argument '/s'"},
+    {{"--root", "--seed"}, nullptr, routeDone, 2, "--seed"},
+    {{"--help"}, nullptr, routeDone, 0, "usage: mazesaver"},
+    {{"--seed", "7", "--help"}, nullptr, routeDone, 0, "usage: mazesaver"},
+    {{"--version"}, nullptr, routeDone, 0, "mazesaver "},
+    // The display mode.
+    {{"--seed", "7"}, "0x400001", routeDisplayMode, 0, ""},
+    {{"--root", "--seed", "7"}, nullptr, routeDisplayMode, 0, ""},
+    {{"--window-id=5", "--seed", "00000000001"}, nullptr, routeDisplayMode, 0, ""},
+    {{"-root"}, nullptr, routeDisplayMode, 0, ""},
+    {{}, "0x400001", routeDisplayMode, 0, ""},
+    // The Windows switches, searched anywhere.
+    {{}, nullptr, routeWindowsSwitches, 0, ""},
+    {{"/s"}, "0x400001", routeWindowsSwitches, 0, ""},
+    {{"-s"}, nullptr, routeWindowsSwitches, 0, ""},
+    {{"x-saver"}, nullptr, routeWindowsSwitches, 0, ""},
+    {{"/p", "1234"}, nullptr, routeWindowsSwitches, 0, ""},
+    {{"-seed", "7"}, nullptr, routeWindowsSwitches, 0, ""},
+};
+
+void PrintTo(const RouteCase& test, std::ostream* out) {
+    for (const char* a : test.argv) *out << a << " ";
+    *out << "XSCREENSAVER_WINDOW=" << (test.environment ? test.environment : "(unset)");
+}
+
+std::string fileText(FILE* file) {
+    rewind(file);
+    std::string text;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, file)) text += buffer;
+    return text;
+}
+
+class RouteTest : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteTest, OwnOptionsAreNeverSwitches) {
+    const RouteCase& test = GetParam();
+    std::vector<const char*> argv = {"mazesaver"};
+    argv.insert(argv.end(), test.argv.begin(), test.argv.end());
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    int exitCode = -1;
+    EXPECT_EQ(routeProgramArguments(int(argv.size()), argv.data(), test.environment, out, err,
+                                    &exitCode),
+              test.route);
+    EXPECT_EQ(exitCode, test.exitCode);
+    const std::string said = fileText(out), complained = fileText(err);
+    if (test.route != routeDone) {
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(complained, "");
+    } else if (test.exitCode == 0) {
+        EXPECT_EQ(said.find(test.said), 0u) << said;
+        EXPECT_EQ(complained, "");
+    } else {
+        EXPECT_EQ(said, "");
+        // One line, the program's name first.
+        EXPECT_EQ(complained.find("mazesaver: "), 0u) << complained;
+        EXPECT_NE(complained.find(test.said), std::string::npos) << complained;
+        EXPECT_EQ(complained.find('\n'), complained.size() - 1) << complained;
+    }
+    fclose(out);
+    fclose(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RouteTest, ::testing::ValuesIn(routeCases));
+
+TEST(ProgramOptions, HelpNamesEveryOptionAndVersionIsOneLine) {
+    for (const char* option : {"--root", "-root", "--window-id", "--seed", "--help", "--version",
+                               "/s", "/p", "/c", "/a", "XSCREENSAVER_WINDOW"})
+        EXPECT_NE(std::string(programUsage()).find(option), std::string::npos) << option;
+    const char* argv[] = {"mazesaver", "--version"};
+    FILE* out = tmpfile();
+    int exitCode = -1;
+    routeProgramArguments(2, argv, nullptr, out, stderr, &exitCode);
+    const std::string version = fileText(out);
+    unsigned major = 0, minor = 0, patch = 0;
+    char end = 0;
+    EXPECT_EQ(sscanf(version.c_str(), "mazesaver %u.%u.%u%c", &major, &minor, &patch, &end), 4)
+        << version;
+    EXPECT_EQ(end, '\n');
+    fclose(out);
+}
+
+// Usage that cannot be written is an error, not a silent success.
+TEST(ProgramOptions, HelpThatCannotBeWrittenFails) {
+    FILE* full = fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    FILE* err = tmpfile();
+    const char* argv[] = {"mazesaver", "--help"};
+    int exitCode = -1;
+    EXPECT_EQ(routeProgramArguments(2, argv, nullptr, full, err, &exitCode), routeDone);
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_NE(fileText(err).find("cannot write"), std::string::npos);
+    fclose(full);
+    fclose(err);
 }
 
 }  // namespace

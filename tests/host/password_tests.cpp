@@ -2,6 +2,8 @@
 // from a real registry folder, and real PASSWORD.CPL libraries.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 
 #include "host_fixture.h"
+#include "platform/text.h"
 #include "tests/host/host_cases.h"
 
 namespace {
@@ -339,6 +342,99 @@ TEST_P(UnopenableKeyTest, ShowsFailureAndStaysOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnopenableKeyTest, ::testing::ValuesIn(keyCases));
+
+// No settings store, and a home folder where none can be made: no password
+// was ever set, so input closes the saver without a message. Each case
+// prepares a home folder inside the test's folder and gives its path.
+struct HomeCase {
+    const char* name;
+    std::string (*prepare)(const std::string& folder);
+    // Root may write anywhere: this case runs as the user nobody then.
+    bool unprivileged;
+};
+
+const HomeCase homeCases[] = {
+    {"home folder read-only",
+     [](const std::string& folder) {
+         makeFolder(folder + "/home", 0555);
+         return folder + "/home";
+     },
+     true},
+    {"home folder of its user, who may not write in it",
+     [](const std::string& folder) {
+         makeFolder(folder + "/home", 0500);
+         // Root's test hands the folder to the user it runs the case as.
+         if (geteuid() == 0) {
+             struct passwd* nobody = getpwnam("nobody");
+             EXPECT_NE(nobody, nullptr);
+             if (nobody) {
+                 EXPECT_EQ(chown((folder + "/home").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+             }
+         }
+         return folder + "/home";
+     },
+     true},
+    {".config is a file",
+     [](const std::string& folder) {
+         makeFolder(folder + "/home", 0755);
+         makeFile(folder + "/home/.config");
+         return folder + "/home";
+     },
+     false},
+    {"home below a file",
+     [](const std::string& folder) {
+         makeFile(folder + "/file");
+         return folder + "/file/home";
+     },
+     false},
+};
+
+void PrintTo(const HomeCase& test, std::ostream* out) { *out << test.name; }
+
+class UnwritableHomeTest : public HostTest, public ::testing::WithParamInterface<HomeCase> {
+protected:
+    SavedEnvironment home{"HOME"};
+    SavedEnvironment configHome{"XDG_CONFIG_HOME", nullptr};
+    SavedEnvironment store{"MAZESAVER_REGISTRY"};
+    void TearDown() override {
+        chmod((registryFolder + "/home").c_str(), 0700);
+        HostTest::TearDown();
+    }
+};
+
+// Runs in a child process, which may give up root: the saver and a key.
+[[noreturn]] void closeOnKeyAndExit(bool unprivileged) {
+    if (unprivileged && geteuid() == 0) {
+        struct passwd* nobody = getpwnam("nobody");
+        if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+            setuid(nobody->pw_uid) != 0) {
+            fprintf(stderr, "cannot become the user nobody\n");
+            _exit(3);
+        }
+    }
+    headlessSetScreenSize(320, 200);
+    headlessPlaceCursor(100, 100);
+    saverMode = 2;
+    if (createSaverWindow(0) != 0) _exit(4);
+    HWND window = saverWindow;
+    headlessInput(WM_KEYDOWN, 'A', 0);
+    headlessPump();
+    for (const auto& box : headlessMessageBoxes())
+        fprintf(stderr, "message box: %s\n", cp932ToUtf8(box.text.c_str()).c_str());
+    if (IsWindow(window)) fprintf(stderr, "the key did not close the saver\n");
+    _exit(IsWindow(window) || !headlessMessageBoxes().empty() ? 1 : 0);
+}
+
+TEST_P(UnwritableHomeTest, NoStoreMeansNoPassword) {
+    const HomeCase& test = GetParam();
+    // The user nobody must reach the home folder.
+    ASSERT_EQ(chmod(registryFolder.c_str(), 0755), 0);
+    home.set(test.prepare(registryFolder).c_str());
+    store.set(nullptr);
+    EXPECT_EXIT(closeOnKeyAndExit(test.unprivileged), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, UnwritableHomeTest, ::testing::ValuesIn(homeCases));
 
 // While the component's dialog is open, the saver keeps ticking, and input
 // that asks to close again is refused by the inner check at once.

@@ -2,14 +2,28 @@
 // and the image files, checked against the engine run directly here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #ifdef __linux__
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #endif
 #include <string>
 #include <vector>
@@ -21,6 +35,7 @@
 #include <gif_lib.h>
 #endif
 
+#include "common/decimal.h"
 #include "maze/maze.h"
 #include "tools/frames.h"
 #include "tools/image_files.h"
@@ -163,6 +178,51 @@ std::string tempPath(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return ::testing::TempDir() + "maze_render_" + info->test_suite_name() + "_" +
            info->name() + "_" + name;
+}
+
+// ------------------------------------------------------------ numbers
+
+// The one reader of decimal numbers that maze-render, the saver's display
+// mode and the benchmarks share.
+TEST(DecimalNumbers, DigitsOnlyWithinTheRange) {
+    const uint64_t most = UINT64_MAX;
+    const struct {
+        const char* text;
+        uint64_t low, high;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", 0, 0, true, 0},
+        {"5", 0, 0, false, 0},
+        {"9", 0, 8, false, 0},
+        {"8", 0, 8, true, 8},
+        {"10", 11, 20, false, 0},
+        {"11", 11, 20, true, 11},
+        {"21", 11, 20, false, 0},
+        {"000000000000000000000000000007", 0, 9, true, 7},
+        {"00000000001", 0, 4294967295u, true, 1},
+        {"4294967295", 0, 4294967295u, true, 4294967295u},
+        {"4294967296", 0, 4294967295u, false, 0},
+        {"18446744073709551615", 0, most, true, most},
+        {"18446744073709551616", 0, most, false, 0},
+        {"99999999999999999999999999", 0, most, false, 0},
+        {"", 0, most, false, 0},
+        {"+1", 0, most, false, 0},
+        {"-0", 0, most, false, 0},
+        {" 1", 0, most, false, 0},
+        {"1 ", 0, most, false, 0},
+        {"0x1", 0, most, false, 0},
+        {"1.0", 0, most, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(parseDecimal(c.text, c.low, c.high, &value), c.ok)
+            << "'" << c.text << "' in " << c.low << ".." << c.high;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << "'" << c.text << "'";
+    }
+    uint64_t value = 12345;
+    EXPECT_FALSE(parseDecimal(nullptr, 0, most, &value));
+    EXPECT_EQ(value, 12345u);
 }
 
 // ------------------------------------------------------------ arguments
@@ -805,6 +865,442 @@ TEST(RenderOutput, FullDiskFailsAndLeavesNoPartialFile) {
         std::remove((folder + "/frames/" + name).c_str());
     rmdir((folder + "/frames").c_str());
     rmdir(folder.c_str());
+}
+
+// ------------------------------------------------------------ output paths
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void writeText(const std::string& path, const char* text) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text, file);
+    std::fclose(file);
+}
+
+// Empties and removes a folder the tests made (one level of subfolders).
+void removeFolder(const std::string& folder) {
+    for (const std::string& name : folderEntries(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            for (const std::string& inner : folderEntries(path))
+                std::remove((path + "/" + inner).c_str());
+            rmdir(path.c_str());
+        } else {
+            std::remove(path.c_str());
+        }
+    }
+    rmdir(folder.c_str());
+}
+
+const std::vector<std::string> gifRun = {"--size", "64x48", "--seed", "3", "--ticks", "40",
+                                         "--every", "4"};
+
+std::vector<std::string> gifArguments(const std::string& path) {
+    std::vector<std::string> args = gifRun;
+    args.push_back("--gif");
+    args.push_back(path);
+    return args;
+}
+
+// What the output path is before the run, and what must hold after it.
+struct OutputPathCase {
+    const char* name;
+    // Makes the output path (and what it leads to) in the folder.
+    void (*make)(const std::string& folder);
+    int code;
+    const char* mention;   // part of the message when the run is refused
+    const char* imageAt;   // where the image must end up, or null
+};
+
+const char outputName[] = "out.gif";
+
+const OutputPathCase outputPathCases[] = {
+    {"new name", [](const std::string&) {}, 0, nullptr, "out.gif"},
+    {"regular file",
+     [](const std::string& folder) { writeText(folder + "/out.gif", "an older file"); }, 0,
+     nullptr, "out.gif"},
+    {"link to a file",
+     [](const std::string& folder) {
+         writeText(folder + "/real.gif", "an older file");
+         ASSERT_EQ(symlink("real.gif", (folder + "/out.gif").c_str()), 0);
+     },
+     0, nullptr, "real.gif"},
+    {"links to a new name in a subfolder",
+     [](const std::string& folder) {
+         ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+         ASSERT_EQ(symlink((folder + "/sub/new.gif").c_str(), (folder + "/second").c_str()), 0);
+         ASSERT_EQ(symlink("second", (folder + "/out.gif").c_str()), 0);
+     },
+     0, nullptr, "sub/new.gif"},
+    {"link loop",
+     [](const std::string& folder) {
+         ASSERT_EQ(symlink("loop", (folder + "/out.gif").c_str()), 0);
+         ASSERT_EQ(symlink("out.gif", (folder + "/loop").c_str()), 0);
+     },
+     2, "cannot write", nullptr},
+    {"FIFO that nobody reads",
+     [](const std::string& folder) { ASSERT_EQ(mkfifo((folder + "/out.gif").c_str(), 0600), 0); },
+     2, "a FIFO that nobody reads", nullptr},
+    {"socket",
+     [](const std::string& folder) {
+         const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(listening, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         const std::string path = folder + "/out.gif";
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, path.c_str());
+         ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(listening);  // the socket file stays
+     },
+     2, "it is a socket", nullptr},
+    {"folder",
+     [](const std::string& folder) { ASSERT_EQ(mkdir((folder + "/out.gif").c_str(), 0700), 0); },
+     2, "it is a folder", nullptr},
+};
+
+void PrintTo(const OutputPathCase& test, std::ostream* out) { *out << test.name; }
+
+class OutputPathTest : public ::testing::TestWithParam<OutputPathCase> {
+protected:
+    void SetUp() override {
+        if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+        char name[] = "/tmp/maze-render-paths-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override {
+        if (!folder.empty()) removeFolder(folder);
+    }
+    std::string folder;
+};
+
+// A GIF goes where the output path leads and never takes the place of
+// anything but a regular file: links stay links, and a FIFO, a socket or a
+// folder stays what it was.
+TEST_P(OutputPathTest, OnlyRegularFilesAreReplaced) {
+    const OutputPathCase& test = GetParam();
+    const std::vector<uint8_t> expected = [&] {
+        const std::string reference = folder + "/reference";
+        EXPECT_EQ(runTool(gifArguments(reference)).code, 0);
+        std::vector<uint8_t> bytes = fileBytes(reference);
+        std::remove(reference.c_str());
+        return bytes;
+    }();
+    ASSERT_GT(expected.size(), 100u);
+    test.make(folder);
+    if (HasFatalFailure()) return;
+    const std::string path = folder + "/" + outputName;
+    struct stat before = {};
+    lstat(path.c_str(), &before);
+    char linkBefore[512] = "";
+    readlink(path.c_str(), linkBefore, sizeof linkBefore - 1);
+
+    RunResult r = runTool(gifArguments(path));
+    EXPECT_EQ(r.code, test.code);
+    if (test.mention) {
+        ASSERT_EQ(r.err.size(), 1u);
+        EXPECT_EQ(r.err[0].rfind("maze-render: ", 0), 0u) << r.err[0];
+        EXPECT_NE(r.err[0].find(test.mention), std::string::npos) << r.err[0];
+    } else {
+        EXPECT_TRUE(r.err.empty()) << r.err[0];
+    }
+    if (test.imageAt) {
+        EXPECT_EQ(fileBytes(folder + "/" + test.imageAt), expected);
+    }
+
+    struct stat after = {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    if (!S_ISREG(before.st_mode) && before.st_mode != 0) {
+        // Whatever stood there is still there, the same one.
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    if (S_ISLNK(before.st_mode)) {
+        char linkAfter[512] = "";
+        readlink(path.c_str(), linkAfter, sizeof linkAfter - 1);
+        EXPECT_STREQ(linkAfter, linkBefore);
+    }
+    std::vector<std::string> left = folderEntries(folder);
+    if (std::find(left.begin(), left.end(), "sub") != left.end())
+        for (const std::string& name : folderEntries(folder + "/sub")) left.push_back(name);
+    for (const std::string& name : left)
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputPathTest, ::testing::ValuesIn(outputPathCases));
+
+// A FIFO with a reader gets the image through it, byte for byte, and stays
+// a FIFO.
+TEST(RenderOutputPaths, AFifoWithAReaderGetsTheImage) {
+    if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+    char name[] = "/tmp/maze-render-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string reference = folder + "/reference.gif";
+    ASSERT_EQ(runTool(gifArguments(reference)).code, 0);
+    const std::vector<uint8_t> expected = fileBytes(reference);
+    const std::string fifo = folder + "/out.gif";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct stat before;
+    ASSERT_EQ(lstat(fifo.c_str(), &before), 0);
+
+    // The reader is there before the renderer starts; it reads until the
+    // renderer has finished and the FIFO is empty.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> finished{false};
+    RunResult r{};
+    std::thread writer([&] {
+        r = runTool(gifArguments(fifo));
+        finished = true;
+    });
+    std::vector<uint8_t> received;
+    for (;;) {
+        const bool wasFinished = finished;
+        uint8_t buffer[4096];
+        const ssize_t got = read(reader, buffer, sizeof buffer);
+        if (got > 0) {
+            received.insert(received.end(), buffer, buffer + got);
+            continue;
+        }
+        if (wasFinished) break;
+        pollfd wait = {reader, POLLIN, 0};
+        poll(&wait, 1, 10);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    writer.join();
+    close(reader);
+    EXPECT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(received, expected);
+    struct stat after;
+    ASSERT_EQ(lstat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folderEntries(folder).size(), 2u);
+    removeFolder(folder);
+}
+
+// A pipe named through /proc, as /dev/stdout names the standard output: the
+// link names no file, and the image goes into the pipe.
+TEST(RenderOutputPaths, ADescriptorsNameInProcGetsTheImage) {
+    if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+    char name[] = "/tmp/maze-render-proc-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    ASSERT_EQ(runTool(gifArguments(folder + "/reference.gif")).code, 0);
+    const std::vector<uint8_t> expected = fileBytes(folder + "/reference.gif");
+    removeFolder(folder);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+    RunResult r{};
+    std::thread writer([&] {
+        r = runTool(gifArguments(path));
+        close(ends[1]);  // the end of the image
+    });
+    std::vector<uint8_t> received;
+    uint8_t buffer[4096];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+        received.insert(received.end(), buffer, buffer + got);
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err[0]);
+    EXPECT_EQ(received, expected);
+}
+
+// A character device (made here with /dev/null's numbers, so that the
+// system's own is never at stake) is written through and stays the device.
+TEST(RenderOutputPaths, ACharacterDeviceIsWrittenThroughNotReplaced) {
+    if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+    char name[] = "/tmp/maze-render-device-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string device = folder + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        const int error = errno;
+        rmdir(folder.c_str());
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(error);
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(device.c_str(), &before), 0);
+    RunResult r = runTool(gifArguments(device));
+    EXPECT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err[0]);
+    struct stat after;
+    ASSERT_EQ(lstat(device.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"null"});
+    removeFolder(folder);
+}
+
+// PNG frames go through the same path rules: a frame's name that is a link
+// leads the frame to the link's file.
+TEST(RenderOutputPaths, PngFramesFollowLinks) {
+    if (!pngAvailable()) GTEST_SKIP() << "this build has no PNG support";
+    char name[] = "/tmp/maze-render-png-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    ASSERT_EQ(mkdir((folder + "/frames").c_str(), 0700), 0);
+    writeText(folder + "/kept.png", "an older file");
+    ASSERT_EQ(symlink("../kept.png", (folder + "/frames/tick-000000.png").c_str()), 0);
+    RunResult r = runTool({"--size", "64x48", "--seed", "3", "--ticks", "1", "--png",
+                           folder + "/frames"});
+    EXPECT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err[0]);
+    struct stat link;
+    ASSERT_EQ(lstat((folder + "/frames/tick-000000.png").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    const std::vector<uint8_t> kept = fileBytes(folder + "/kept.png");
+    const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G'};
+    ASSERT_GE(kept.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.begin() + 4), signature);
+    EXPECT_EQ(fileBytes(folder + "/frames/tick-000001.png").size() > 4, true);
+    removeFolder(folder);
+}
+
+// ------------------------------------------------------------ stop signals
+
+// maze-render stopped by a signal while it writes an image: the temporary
+// file goes, and the process ends as the signal ends it.
+struct StopCase {
+    const char* name;
+    int signal;
+    bool png;
+};
+
+const StopCase stopCases[] = {
+    {"SIGINT, GIF", SIGINT, false},
+    {"SIGTERM, GIF", SIGTERM, false},
+    {"SIGHUP, GIF", SIGHUP, false},
+    {"SIGTERM, PNG", SIGTERM, true},
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) { *out << test.name; }
+
+class StopSignalTest : public ::testing::TestWithParam<StopCase> {};
+
+// Names below folder (and one level of subfolders) holding ".partial".
+std::vector<std::string> partialFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.find(".partial") != std::string::npos) found.push_back(name);
+        for (const std::string& inner : folderEntries(folder + "/" + name))
+            if (inner.find(".partial") != std::string::npos) found.push_back(name + "/" + inner);
+    }
+    return found;
+}
+
+// Starts maze-render with the arguments after its name. It starts with the
+// default actions of the stop signals and nothing blocked, whatever this
+// test program was given (nohup ignores SIGHUP), except that SIGHUP is
+// ignored when asked for. 0 when it could not be started.
+pid_t spawnRender(const std::vector<std::string>& arguments, bool hangupIgnored) {
+    std::vector<std::string> args = {MAZE_RENDER_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    if (!hangupIgnored) sigaddset(&defaults, SIGHUP);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    // An ignored action is inherited: ignored here for the moment of the start.
+    SavedSignalActions saved({SIGHUP});
+    if (hangupIgnored) signal(SIGHUP, SIG_IGN);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ) != 0) child = 0;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+// Waits up to 30 s until a temporary file exists below folder.
+bool waitForPartialFile(const std::string& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (!partialFiles(folder).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+TEST_P(StopSignalTest, LeavesNoPartialFile) {
+    const StopCase& test = GetParam();
+    if (test.png ? !pngAvailable() : !gifAvailable()) GTEST_SKIP() << "no support for the format";
+    char name[] = "/tmp/maze-render-stop-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    // Long runs; the PNG frames are large, so that writing them is most of
+    // the run.
+    std::vector<std::string> args = {"--seed", "5", "--ticks", "100000000"};
+    if (test.png) {
+        args.insert(args.end(), {"--size", "2400x1800", "--png", folder + "/frames"});
+    } else {
+        args.insert(args.end(), {"--size", "320x240", "--every", "4", "--gif", folder + "/life.gif"});
+    }
+    const pid_t child = spawnRender(args, false);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitForPartialFile(folder)) << "no temporary file appeared";
+    kill(child, test.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), test.signal);
+    }
+    EXPECT_EQ(partialFiles(folder), std::vector<std::string>{});
+    if (!test.png) {
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    }
+    removeFolder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(stopCases));
+
+// Started with SIGHUP ignored (nohup): a hangup changes nothing, and a later
+// SIGTERM still removes the temporary file.
+TEST(RenderStopSignals, AHangupIgnoredAtStartStaysIgnored) {
+    if (!gifAvailable()) GTEST_SKIP() << "this build has no GIF support";
+    char name[] = "/tmp/maze-render-nohup-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const pid_t child = spawnRender({"--seed", "5", "--ticks", "100000000", "--size", "320x240",
+                                     "--every", "4", "--gif", folder + "/life.gif"},
+                                    true);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitForPartialFile(folder)) << "no temporary file appeared";
+    kill(child, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended by an ignored SIGHUP";
+    EXPECT_EQ(partialFiles(folder).size(), 1u);
+    kill(child, SIGTERM);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    removeFolder(folder);
 }
 #endif
 
