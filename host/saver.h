@@ -30,8 +30,9 @@ extern const char saverClassName[];  // "ZORV.qhx"
 extern const char monitorClassName[];  // the black windows on the other monitors
 
 // The saver keeps one engine for its window: set up on window creation,
-// ticked by the window's timer, its images released on destruction.
-extern MazeEngine saverEngine;
+// ticked by the window's timer, its images released on destruction. It is
+// never destroyed, so that no thread that solves in it outlives it.
+extern MazeEngine& saverEngine;
 // Where a saver window's first maze takes its generator state (the clock;
 // tests choose a seed).
 extern uint32_t (*saverSeed)();

@@ -11,7 +11,9 @@
 
 namespace {
 
-MazeEngine preparedEngine;
+// Never destroyed: the process may end (exit from a handler, a static
+// destructor's turn) while a seeding thread still walks in it.
+MazeEngine& preparedEngine = *new MazeEngine();
 HANDLE seedingThread;
 MazeEngine* seedingFor;  // the engine the prepared maze is for
 HANDLE solvingThread;

@@ -21,7 +21,8 @@ const char saverClassName[] = "ZORV.qhx";
 // window of the saver's class.
 const char monitorClassName[] = "ZORV.qhx.monitor";
 
-MazeEngine saverEngine;
+// Never destroyed: the process may end while a solving thread works in it.
+MazeEngine& saverEngine = *new MazeEngine();
 uint32_t (*saverSeed)() = clockSeed;
 
 BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {

@@ -172,12 +172,29 @@ void growWall(MazeEngine& e) {
 void growUniformWall(MazeEngine& engine) { growWall<UniformRule, true>(engine); }
 void growBiasedWall(MazeEngine& engine) { growWall<BiasedRule, false>(engine); }
 
+namespace {
+
+// Clears the window's part of an image to black a row at a time, looking at
+// the stop request before each row: a 32767 x 32767 frame is 3 GB, seconds
+// of clearing that a maze no longer wanted must not cost. False when the
+// request came first. The rows written are those one fillRect would write.
+bool clearUnlessStopped(DibImage& image, const MazeState& s, const std::atomic<bool>& stop) {
+    for (int32_t row = 0; row < s.screenHeight; ++row) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        image.fillRect(0, row, s.screenWidth - 1, row, 0, 0, 0);
+    }
+    return true;
+}
+
+}  // namespace
+
 void MazeEngine::startMaze() {
     MazeState& s = mazeState;
     s.mazePhase = 0;
     record.valid = false;
     record.mirror = nullptr;
-    frameImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
+    // Stopped: the maze is not wanted, and nothing of it is used.
+    if (!clearUnlessStopped(frameImage, s, stopSeeding)) return;
     damageWholeFrame();
     layoutMaze();
     if (!mazeCanGrow()) {
@@ -194,7 +211,7 @@ void MazeEngine::startMaze() {
         trailImage.pixels()) {
         // The trail image is not looked at again before the maze is complete;
         // from now on it is kept equal to the frame.
-        trailImage.fillRect(0, 0, s.screenWidth - 1, s.screenHeight - 1, 0, 0, 0);
+        if (!clearUnlessStopped(trailImage, s, stopSeeding)) return;
         record.mirror = &trailImage;
     }
     drawWall(left, top, right, top, 255, 255, 255);

@@ -62,6 +62,24 @@ void stopOnSignal() {
     if (!platform.quitPosted) PostQuitMessage(0);
 }
 
+}  // namespace
+
+void platformEndWithoutDisplay() {
+    // Nothing more may reach the dead connection: the teardown's native calls
+    // go to the backend of no display, which makes none.
+    platform.backend = &noDisplayBackend;
+    platform.queue.clear();
+    for (size_t i = 0; i < platform.windows.size(); ++i) {
+        PlatformWindow* window = platform.windows[i];
+        if (!window->alive) continue;
+        window->nativeGone = true;
+        DestroyWindow(window->handle);
+    }
+    exit(0);
+}
+
+namespace {
+
 // A window with an area to paint again, or null.
 PlatformWindow* windowToPaint() {
     for (PlatformWindow* window : platform.windows)

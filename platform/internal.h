@@ -116,6 +116,14 @@ void platformSetLiveWindows(int count);
 bool platformTakeStopRequest();
 void platformResetStop();
 
+// The connection to the display is gone; called from wherever that was
+// noticed, which may be deep inside a tick. Ends the program as a stop signal
+// does, through the teardown of every window (WM_DESTROY: a window's user
+// stops and waits for the threads that work for it, so nothing they use is
+// destroyed under them), with the backend of no display so that no call goes
+// to the dead connection; then exits with code 0. Never returns.
+[[noreturn]] void platformEndWithoutDisplay();
+
 // An attached window's foreign window has a new size: the record follows
 // and WM_SIZE is queued (nothing when the size is the same).
 void platformForeignResized(PlatformWindow* window, int width, int height);

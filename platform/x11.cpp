@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,21 +30,68 @@ X11Session x11;
 namespace {
 
 int lastError;
+// The MIT-SHM extension's request number (0 without it), so that its
+// PutImage is known among failed requests.
+int shmMajorOpcode;
+bool drawingErrorReported;
 
-int recordError(Display*, XErrorEvent* event) {
+// Request numbers of the core protocol and of MIT-SHM (X11/Xproto.h's
+// names; that header's types clash with the Windows ones here).
+const int requestCreateGC = 55;
+const int requestPolyFillRectangle = 70;
+const int requestPutImage = 72;
+const int requestShmPutImage = 3;
+
+// A request that draws into a window: the ones a presentation or a fill sends.
+bool isDrawingRequest(const XErrorEvent* event) {
+    if (event->request_code == requestPutImage ||
+        event->request_code == requestPolyFillRectangle || event->request_code == requestCreateGC)
+        return true;
+    return shmMajorOpcode != 0 && event->request_code == shmMajorOpcode &&
+           event->minor_code == requestShmPutImage;
+}
+
+// Most errors are looked at by the call that caused them (lastError). One on
+// drawing comes later, when the request was not waited for: it is reported
+// once, since the same refusal then comes on every tick. A window that has
+// gone (BadWindow, BadDrawable) is not reported: its end is on its way and
+// ends the program.
+int recordError(Display* display, XErrorEvent* event) {
     lastError = event->error_code;
+    if (isDrawingRequest(event) && event->error_code != BadWindow &&
+        event->error_code != BadDrawable && !drawingErrorReported) {
+        drawingErrorReported = true;
+        char text[160] = "";
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        fprintf(stderr,
+                "mazesaver: the X server refused to draw into the window: %s (request %d.%d); "
+                "the maze is not shown there (further refusals are not reported)\n",
+                text, int(event->request_code), int(event->minor_code));
+    }
     return 0;
 }
 
-// The server went away: the saver ends as if closed, with exit code 0.
-int connectionLost(Display*) { exit(0); }
+// The server went away: the program ends as on a stop signal, with exit code
+// 0. Xlib's handler must not return, and it may be called inside any call to
+// the display: the windows' teardown runs from here.
+int connectionLost(Display*) { platformEndWithoutDisplay(); }
 
 struct FrameImage {
     XImage* image;
     XShmSegmentInfo shm;
     bool usesShm;
     Visual* visual;
+    // Bits of a pixel that are neither red, green nor blue but within the
+    // depth: the alpha of a 32-bit visual, set so that the picture is opaque.
+    unsigned long alphaBits;
 };
+
+// The alpha bits of a visual at a depth (none for the usual 24-bit visuals).
+unsigned long alphaBitsOf(const Visual* visual, int depth) {
+    if (visual->c_class != TrueColor && visual->c_class != DirectColor) return 0;
+    unsigned long inDepth = depth >= int(sizeof(unsigned long) * 8) ? ~0ul : (1ul << depth) - 1;
+    return inDepth & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+}
 
 void destroyFrameImage(FrameImage* frame) {
     if (!frame) return;
@@ -62,6 +110,7 @@ void destroyFrameImage(FrameImage* frame) {
 FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
     FrameImage* frame = new FrameImage();
     frame->visual = visual;
+    frame->alphaBits = alphaBitsOf(visual, depth);
     if (x11.shmAvailable) {
         frame->image = XShmCreateImage(x11.display, visual, unsigned(depth), ZPixmap, nullptr,
                                        &frame->shm, unsigned(width), unsigned(height));
@@ -70,6 +119,12 @@ FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
                                       IPC_CREAT | 0600);
             if (frame->shm.shmid >= 0) {
                 frame->shm.shmaddr = static_cast<char*>(shmat(frame->shm.shmid, nullptr, 0));
+                // Marked for removal at once, before the server is asked to
+                // attach it: from here on it goes when both sides let go,
+                // even when the server dies or this process is killed while
+                // waiting for the answer. (Linux lets the server attach a
+                // segment so marked while this process holds it.)
+                shmctl(frame->shm.shmid, IPC_RMID, nullptr);
                 frame->shm.readOnly = False;
                 bool attached = false;
                 if (frame->shm.shmaddr != reinterpret_cast<char*>(-1)) {
@@ -79,8 +134,6 @@ FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
                     XSync(x11.display, False);
                     attached = lastError == 0;
                 }
-                // Marked for removal now, so it goes when both sides let go.
-                shmctl(frame->shm.shmid, IPC_RMID, nullptr);
                 if (attached) {
                     frame->usesShm = true;
                     return frame;
@@ -116,7 +169,19 @@ struct X11Window {
     Window id;
     Window parent;       // native parent of a child window
     FrameImage* image;   // image used for presentation
+    // The window's own visual and depth, and a GC made for it on first use:
+    // another program's window may have a depth other than the screen's (a
+    // 32-bit window with alpha) or lie on another screen, where the default
+    // screen's GC cannot draw.
+    Visual* visual;
+    int depth;
+    GC gc;
 };
+
+GC windowGC(X11Window* native) {
+    if (!native->gc) native->gc = XCreateGC(x11.display, native->id, 0, nullptr);
+    return native->gc;
+}
 
 X11Window* nativeOf(const PlatformWindow* window) {
     return static_cast<X11Window*>(window->native);
@@ -260,7 +325,9 @@ void translateEvent(XEvent* event) {
     if (x11DialogEvent(event)) return;
     if (event->xany.window == x11.root) {
         rootEvent(event);
-        return;
+        // The display mode may draw into the root window itself: then its
+        // exposures and size changes are that window's too.
+        if (!windowFor(x11.root)) return;
     }
     PlatformWindow* window = windowFor(event->xany.window);
     if (!window) return;
@@ -441,6 +508,9 @@ bool x11Open() {
     x11.utf8Atom = XInternAtom(x11.display, "UTF8_STRING", False);
     x11.netNameAtom = XInternAtom(x11.display, "_NET_WM_NAME", False);
     x11.shmAvailable = XShmQueryExtension(x11.display) && !getenv("MAZESAVER_NO_SHM");
+    int shmEvent = 0, shmError = 0;
+    if (!XQueryExtension(x11.display, "MIT-SHM", &shmMajorOpcode, &shmEvent, &shmError))
+        shmMajorOpcode = 0;
     static char empty[8] = {0};
     Pixmap nothing = XCreateBitmapFromData(x11.display, x11.root, empty, 8, 8);
     XColor black = {};
@@ -494,6 +564,12 @@ bool x11CreateWindow(PlatformWindow* window) {
     }
     nativeOf(window)->id = created;
     nativeOf(window)->parent = parent;
+    // A child takes its parent's visual and depth, which for a preview
+    // inside another program's window need not be the screen's.
+    XWindowAttributes made;
+    bool known = XGetWindowAttributes(x11.display, created, &made);
+    nativeOf(window)->visual = known ? made.visual : DefaultVisual(x11.display, x11.screen);
+    nativeOf(window)->depth = known ? made.depth : DefaultDepth(x11.display, x11.screen);
     XStoreName(x11.display, xid(window), window->title.c_str());
     XClassHint hint;
     hint.res_name = const_cast<char*>("mazesaver");
@@ -524,6 +600,8 @@ void x11DestroyWindow(PlatformWindow* window) {
     if (!native) return;
     destroyFrameImage(native->image);
     native->image = nullptr;
+    if (native->gc) XFreeGC(x11.display, native->gc);
+    native->gc = nullptr;
     if (!window->nativeGone && native->id) {
         lastError = 0;
         // Another program's window stays; only our interest in it ends.
@@ -691,28 +769,20 @@ std::vector<PlatformMonitor> x11Monitors() {
 }
 
 void x11Present(PlatformWindow* window, const DibCopy& copy) {
-    FrameImage* frame = nativeOf(window)->image;
+    X11Window* native = nativeOf(window);
+    FrameImage* frame = native->image;
     if (!frame) {
-        Visual* visual = DefaultVisual(x11.display, x11.screen);
-        int depth = DefaultDepth(x11.display, x11.screen);
-        if (window->attached) {
-            // Another program's window may use a visual of its own.
-            XWindowAttributes attributes;
-            lastError = 0;
-            if (!XGetWindowAttributes(x11.display, xid(window), &attributes) || lastError)
-                return;
-            visual = attributes.visual;
-            depth = attributes.depth;
-        }
-        frame = makeFrameImage(window->width, window->height, visual, depth);
+        frame = makeFrameImage(window->width, window->height, native->visual, native->depth);
         if (!frame) return;
-        nativeOf(window)->image = frame;
+        native->image = frame;
     }
     Visual* visual = frame->visual;
     XImage* image = frame->image;
     bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                   image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                  image->blue_mask == 0xFF;
+                  image->blue_mask == 0xFF &&
+                  (frame->alphaBits == 0 || frame->alphaBits == 0xFF000000ul);
+    const uint8_t alpha = frame->alphaBits ? 0xFF : 0;
     for (int j = 0; j < copy.height; ++j) {
         const uint8_t* source = copy.first + copy.rowStep * j;
         int y = copy.destY + j;
@@ -723,15 +793,16 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
                 target[4 * i] = source[3 * i];
                 target[4 * i + 1] = source[3 * i + 1];
                 target[4 * i + 2] = source[3 * i + 2];
-                target[4 * i + 3] = 0;
+                target[4 * i + 3] = alpha;
             }
         } else {
             for (int i = 0; i < copy.width; ++i)
                 XPutPixel(image, copy.destX + i, y,
-                          pixelFor(visual, source[3 * i + 2], source[3 * i + 1], source[3 * i]));
+                          pixelFor(visual, source[3 * i + 2], source[3 * i + 1], source[3 * i]) |
+                              frame->alphaBits);
         }
     }
-    GC gc = DefaultGC(x11.display, x11.screen);
+    GC gc = windowGC(native);
     if (frame->usesShm) {
         XShmPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
                      copy.destY, unsigned(copy.width), unsigned(copy.height), False);
@@ -746,9 +817,11 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
 }
 
 void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
-    GC gc = DefaultGC(x11.display, x11.screen);
+    X11Window* native = nativeOf(window);
+    GC gc = windowGC(native);
     XSetForeground(x11.display, gc,
-                   pixelFor(DefaultVisual(x11.display, x11.screen), red, green, blue));
+                   pixelFor(native->visual, red, green, blue) |
+                       alphaBitsOf(native->visual, native->depth));
     XFillRectangle(x11.display, xid(window), gc, rect.left, rect.top,
                    unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top));
     XFlush(x11.display);
@@ -798,7 +871,8 @@ bool x11AttachWindow(PlatformWindow* window, HWND foreign) {
         XSync(x11.display, False);
         return false;
     }
-    window->native = new X11Window{Window(id), Window(id), nullptr};
+    window->native =
+        new X11Window{Window(id), Window(id), nullptr, attributes.visual, attributes.depth, nullptr};
     window->width = attributes.width;
     window->height = attributes.height;
     return true;

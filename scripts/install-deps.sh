@@ -5,9 +5,12 @@
 #   build    compiler, CMake, the image libraries of maze-render, and file
 #            (cpack reads the programs' dependencies through it)
 #   x11      what the saver needs to build and run on a display
-#   test     GoogleTest, clang with its sanitizer and fuzzer runtime, and the
-#            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick
-#   windows  the MinGW-w64 cross compiler and Wine
+#   test     GoogleTest, clang with its sanitizer and fuzzer runtime, the
+#            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick,
+#            and lintian for the Debian package
+#   windows  the MinGW-w64 cross compiler, Wine with its 32-bit and 64-bit
+#            loaders (the installer is tested in a prefix of each kind) and
+#            makensis (nsis) for the installer
 #   web      emscripten (emcc, from Debian: no SDK download) for the web page,
 #            Chromium to run its tests headless, python3 for their static
 #            server and browser driver
@@ -26,10 +29,11 @@ for g in "${groups[@]}"; do
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
                  x11-apps imagemagick xscreensaver xsecurelock
-                 xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+                 xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+                 lintian)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
-             zip unzip)
+             wine64 nsis zip unzip)
              need_i386=1 ;;
     web) want+=(emscripten chromium python3) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;

@@ -36,11 +36,16 @@ snapshot >"$work/before"
 echo "test-deb: installing $(basename "$deb")"
 apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 for path in /usr/bin/mazesaver /usr/bin/maze-render /usr/libexec/xscreensaver/mazesaver \
-            /usr/share/xscreensaver/config/mazesaver.xml /usr/share/man/man1/mazesaver.1 \
-            /usr/share/man/man1/maze-render.1 /usr/share/doc/mazesaver/copyright \
+            /usr/share/xscreensaver/config/mazesaver.xml /usr/share/man/man1/mazesaver.1.gz \
+            /usr/share/man/man1/maze-render.1.gz /usr/share/doc/mazesaver/copyright \
+            /usr/share/doc/mazesaver/changelog.gz \
             /usr/share/icons/hicolor/32x32/apps/mazesaver.png; do
   [ -e "$path" ] || fail "$path is not installed"
 done
+# The daemons' entry is the saver in bin, not a second copy of it.
+[ -L /usr/libexec/xscreensaver/mazesaver ] &&
+  [ "$(readlink -f /usr/libexec/xscreensaver/mazesaver)" = /usr/bin/mazesaver ] ||
+  fail "/usr/libexec/xscreensaver/mazesaver is not a link to /usr/bin/mazesaver"
 
 lines=$(maze-render --size 64x48 --seed 1 --ticks 5 --hash | grep -c '^tick ')
 [ "$lines" = 6 ] || fail "maze-render printed $lines tick lines"

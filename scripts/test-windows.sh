@@ -2,7 +2,9 @@
 # Cross-builds the saver for 32-bit Windows with MinGW-w64 and runs its CTest
 # suite under Wine on a private Xvfb display: the unit tests, the checks of
 # the saver file, the golden hash table through maze-render.exe, the host on
-# the real Windows interfaces and end-to-end runs of mazesaver.scr.
+# the real Windows interfaces, end-to-end runs of mazesaver.scr, and the
+# downloads: the zip, and the installer installed and uninstalled for real in
+# a 64-bit and a 32-bit Wine prefix of its own.
 # Every Wine run has a time limit (cmake/wine-run.sh), so a hang fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."

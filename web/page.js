@@ -5,7 +5,8 @@
 //   seed=N      generator state as if the clock read N (0 to 4294967295);
 //               default: the clock
 //   size=WxH    a canvas of W x H device pixels (each 1 to 32767) instead of
-//               the window's size
+//               the window's size; one larger than the browser's canvas can
+//               hold gives a message and no maze
 //   preview     preview mode (small corridors)
 //   ticks=N     run exactly N ticks as fast as possible, stop, and write the
 //               line maze-render --hash prints for tick N into #hash
@@ -90,13 +91,45 @@ function describe(tick) {
   status.textContent = text;
 }
 
+function showError(text) {
+  failed = true;
+  status.textContent = text;
+  status.parentElement.classList.add("error");
+}
+
+// Whether the canvas holds a picture of its size. Past the browser's limit
+// (in Chromium 16384 x 16384 pixels in all, whatever the sides) it keeps no
+// pixels at all, without an error, and reads back as transparent; an opaque
+// canvas that holds its pixels reads back opaque everywhere.
+function canvasHoldsItsSize() {
+  try {
+    return context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3] === 255;
+  } catch (error) {
+    return false;
+  }
+}
+
+function startWorker() {
+  worker = new Worker("worker.js");
+  worker.onmessage = (event) => {
+    if (!event.data.more) --outstanding;
+    onFrame(event.data);
+  };
+  worker.onerror = (event) => {
+    showError("the maze engine failed: " + (event.message || "cannot load"));
+  };
+}
+
 function send(message) {
   ++outstanding;
   worker.postMessage(message);
 }
 
 // A new maze at the wanted size. The first one seeds the generator; later
-// ones (the window was resized) let it run on, as the saver does.
+// ones (the window was resized) let it run on, as the saver does. A size
+// the canvas cannot hold ends the page with a message before the engine
+// (started with the first maze) spends memory and time on a maze that
+// could never be seen; an engine already running is stopped.
 function startMaze(first) {
   const size = wantedSize();
   mazeWidth = size.width;
@@ -108,6 +141,17 @@ function startMaze(first) {
   canvas.style.height = mazeHeight / ratio + "px";
   context.fillStyle = "#000";
   context.fillRect(0, 0, mazeWidth, mazeHeight);
+  if (!canvasHoldsItsSize()) {
+    if (worker) worker.terminate();
+    worker = null;
+    ++generation;
+    canvas.width = 0;
+    canvas.height = 0;
+    showError("this browser cannot draw a canvas of " + mazeWidth + " x " + mazeHeight +
+              " pixels");
+    return;
+  }
+  if (!worker) startWorker();
   ++generation;
   clock = null;
   owedTicks = 0;
@@ -122,9 +166,7 @@ function startMaze(first) {
 function onFrame(frame) {
   if (frame.generation !== generation) return;
   if (frame.error) {
-    failed = true;
-    status.textContent = frame.error;
-    status.parentElement.classList.add("error");
+    showError(frame.error);
     return;
   }
   if (frame.pixels) {
@@ -162,7 +204,7 @@ function toggleFullScreen() {
 
 let resizeTimer = 0;
 function onResize() {
-  if (options.size) return;
+  if (options.size || failed) return;
   clearTimeout(resizeTimer);
   // A window being dragged to a new size sends many events; the maze
   // restarts once it has settled.
@@ -173,19 +215,8 @@ function onResize() {
 }
 
 if (options.error) {
-  status.textContent = options.error;
-  status.parentElement.classList.add("error");
+  showError(options.error);
 } else {
-  worker = new Worker("worker.js");
-  worker.onmessage = (event) => {
-    if (!event.data.more) --outstanding;
-    onFrame(event.data);
-  };
-  worker.onerror = (event) => {
-    failed = true;
-    status.textContent = "the maze engine failed: " + (event.message || "cannot load");
-    status.parentElement.classList.add("error");
-  };
   startMaze(true);
   requestAnimationFrame(animate);
   window.addEventListener("resize", onResize);

@@ -31,7 +31,13 @@ fail() {
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 # Xvfb picks a free display itself and writes its number when ready.
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+# reset drops every connection still being opened. A probe of the test
+# (xwd, xdotool, xscreensaver-command) that ends just as the saver or a
+# daemon connects would end that program with "cannot open the display"; a
+# real session always has clients, and never resets under a starting saver.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp -noreset 5>"$work/display" \
+  2>"$work/xvfb.log" &
 xvfb_pid=$!
 pids+=("$xvfb_pid")
 DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
@@ -93,11 +99,12 @@ saver_pids_under() {
   echo "${found[@]}"
 }
 
-# Waits up to $2 milliseconds for process $1 (not our child) to end.
+# Waits up to $2 milliseconds for process $1 (not our child), the saver or
+# what $3 names, to end.
 expect_gone_ms() {
   local deadline=$(($(now_ms) + $2 * time_scale))
   while [ -e "/proc/$1" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]; do
-    [ "$(now_ms)" -le "$deadline" ] || fail "saver $1 still running $2 ms later"
+    [ "$(now_ms)" -le "$deadline" ] || fail "${3:-saver} $1 still running $2 ms later"
     sleep 0.05
   done
 }
@@ -253,6 +260,22 @@ connection_lost)
   expect_exit_ms 3000
   ;;
 
+probes_while_starting)
+  # A probe that leaves just as the saver connects, as xwd, xdotool and
+  # xscreensaver-command do in these tests while a saver or a daemon starts:
+  # the probe holds the server, so that the saver's connection is still
+  # being set up when the probe goes, and the saver starts all the same.
+  "$probe" grab-server 2000 >"$work/grab" &
+  probe_pid=$!
+  for _ in $(seq 50); do [ -s "$work/grab" ] && break; sleep 0.1; done
+  [ -s "$work/grab" ] || fail "the probe did not grab the server"
+  start_saver --root
+  wait "$probe_pid"
+  expect_maze root "root window after a probe left"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  ;;
+
 bad_windows)
   # A clear message and a non-zero exit, at once.
   for args in "--window-id 0x3fffff" "--window-id 12abc" "--window-id 0" "--window-id" \
@@ -288,7 +311,12 @@ XS
   as_nobody xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
   daemon_pid=$!
   pids+=("$daemon_pid")
-  for _ in $(seq 50); do
+  # The daemon takes commands once its own window (the one carrying
+  # _SCREENSAVER_VERSION) is on the root window, which is what
+  # xscreensaver-command looks for; commands sent from then on wait in its
+  # queue until its main loop reads them.
+  for _ in $(seq 100); do
+    kill -0 "$daemon_pid" 2>/dev/null || fail "XScreenSaver ended at start"
     as_nobody xscreensaver-command -time >/dev/null 2>&1 && break
     sleep 0.2
   done
@@ -301,7 +329,17 @@ XS
   done
   [ -n "$found" ] || fail "XScreenSaver started no mazesaver"
   expect_maze root "screen under XScreenSaver"
+  # The daemon stops display modes through its xscreensaver-gfx process,
+  # which sends each one SIGTERM and then ends. That process has been seen
+  # to take four seconds on a busy machine to act on the daemon's own
+  # SIGTERM: the saver's time to end counts from when it was told to, that
+  # is from the end of its parent.
+  parents=()
+  for pid in $found; do parents+=("$(awk '{ print $4 }' "/proc/$pid/stat")"); done
   as_nobody xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
+  for parent in "${parents[@]}"; do
+    expect_gone_ms "$parent" 30000 "xscreensaver-gfx, the saver's parent,"
+  done
   for pid in $found; do expect_gone_ms "$pid" 2000; done
   ;;
 

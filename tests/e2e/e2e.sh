@@ -23,8 +23,10 @@ trap cleanup EXIT
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
-# Xvfb picks a free display itself and writes its number when ready.
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb picks a free display itself and writes its number when ready;
+# -noreset as in daemons.sh: no reset under a saver that is connecting.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp -noreset 5>"$work/display" \
+  2>"$work/xvfb.log" &
 xvfb_pid=$!
 DISPLAY=$(display_in "$work/display") || fail "Xvfb did not start"
 export DISPLAY

@@ -4,8 +4,20 @@
 //                              centred rectangle, black around it); prints a
 //                              checksum of the picture
 //   cursor-hidden              exit 0 when the pointer's image is transparent
-//   make-window W H            makes and maps a window, prints its id, stays
-//                              until killed
+//   make-window W H [KIND]     makes and maps a window, prints its id, stays
+//                              until killed; KIND "argb": of a 32-bit visual
+//                              with alpha, "screen1": on the display's second
+//                              screen
+//   frame-hash ID              prints the FNV-1a hash maze-render gives the
+//                              frame the window shows, and how many of its
+//                              pixels are not opaque (32-bit windows)
+//   count-colour ID|root RGB   prints how many pixels have the colour (hex)
+//   root-colour RGB            gives the root window that background colour (hex)
+//                              and paints it
+//   box ID|root                prints "W H left top right bottom" (right and
+//                              bottom exclusive) of what is not black
+//   grab-server                grabs the server, prints "grabbed", holds the
+//                              grab until killed
 //   has-white ID               exit 0 when the window shows white pixels
 //   wait-message               waits for a message box, prints its caption and
 //                              text on two lines
@@ -16,12 +28,16 @@
 //                              both), prints "held", keeps them until killed
 //   top-window                 prints the topmost mapped top-level window
 //   count-savers               prints how many saver windows are mapped
+//   grab-server MS             grabs the server, prints "grabbed", keeps it MS
+//                              milliseconds and ends: clients that connect
+//                              meanwhile are still being set up when it goes
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,9 +123,37 @@ int cursorHidden() {
     return visible ? 1 : 0;
 }
 
-int makeWindow(int width, int height) {
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30,
-                                        unsigned(width), unsigned(height), 0, 0, 0x808080);
+int makeWindow(int width, int height, const std::string& kind) {
+    Window window = None;
+    if (kind == "argb") {
+        // What a compositing daemon gives its display modes: a window of a
+        // 32-bit visual whose top byte is alpha, with a colormap of its own.
+        XVisualInfo info;
+        if (!XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info)) {
+            fprintf(stderr, "e2e_probe: no 32-bit visual\n");
+            return 2;
+        }
+        XSetWindowAttributes attributes = {};
+        attributes.colormap = XCreateColormap(display, DefaultRootWindow(display), info.visual,
+                                              AllocNone);
+        attributes.background_pixel = 0;  // transparent black
+        attributes.border_pixel = 0;
+        window = XCreateWindow(display, DefaultRootWindow(display), 40, 30, unsigned(width),
+                               unsigned(height), 0, 32, InputOutput, info.visual,
+                               CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+    } else if (kind == "screen1") {
+        if (ScreenCount(display) < 2) {
+            fprintf(stderr, "e2e_probe: the display has one screen\n");
+            return 2;
+        }
+        window = XCreateSimpleWindow(display, RootWindow(display, 1), 20, 20, unsigned(width),
+                                     unsigned(height), 0, 0, 0x808080);
+    } else if (kind.empty()) {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30,
+                                     unsigned(width), unsigned(height), 0, 0, 0x808080);
+    } else {
+        return 2;
+    }
     XMapWindow(display, window);
     XSync(display, False);
     printf("%lu\n", window);
@@ -118,6 +162,110 @@ int makeWindow(int width, int height) {
         XEvent event;
         XNextEvent(display, &event);
     }
+}
+
+// A window's picture, or the root window's for "root".
+Window windowArgument(const char* text) {
+    return strcmp(text, "root") == 0 ? DefaultRootWindow(display)
+                                     : Window(strtoul(text, nullptr, 0));
+}
+
+// Red, green and blue of a pixel of a TrueColor picture, 8 bits each.
+int channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    unsigned long top = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255u / top);
+}
+
+int frameHash(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 2;
+    const int width = attributes.width, height = attributes.height;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return 2;
+    const Visual* visual = attributes.visual;
+    const unsigned long colour = visual->red_mask | visual->green_mask | visual->blue_mask;
+    const unsigned long inDepth =
+        attributes.depth >= 32 ? 0xFFFFFFFFul : (1ul << attributes.depth) - 1;
+    const unsigned long alpha = inDepth & ~colour;
+    // maze-render's frame: bottom-up rows of blue, green, red, padded to 4.
+    const size_t stride = (size_t(width) * 3u + 3u) & ~size_t(3);
+    std::string stored(stride * size_t(height), '\0');
+    long notOpaque = 0;
+    for (int y = 0; y < height; ++y) {
+        char* row = &stored[size_t(height - 1 - y) * stride];
+        for (int x = 0; x < width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            if (alpha && (pixel & alpha) != alpha) ++notOpaque;
+            row[3 * x] = char(channel(pixel, visual->blue_mask));
+            row[3 * x + 1] = char(channel(pixel, visual->green_mask));
+            row[3 * x + 2] = char(channel(pixel, visual->red_mask));
+        }
+    }
+    XDestroyImage(image);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (char byte : stored) {
+        hash ^= uint8_t(byte);
+        hash *= 0x100000001b3ull;
+    }
+    printf("%016llx %ld\n", static_cast<unsigned long long>(hash), notOpaque);
+    return 0;
+}
+
+int countColour(Window window, unsigned long wanted) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 2;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 2;
+    long count = 0;
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            count += (XGetPixel(image, x, y) & 0xFFFFFF) == wanted;
+    XDestroyImage(image);
+    printf("%ld\n", count);
+    return 0;
+}
+
+int box(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 2;
+    const int width = attributes.width, height = attributes.height;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return 2;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!(XGetPixel(image, x, y) & 0xFFFFFF)) continue;
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+        }
+    XDestroyImage(image);
+    if (right < 0) return 1;
+    printf("%d %d %d %d %d %d\n", width, height, left, top, right + 1, bottom + 1);
+    return 0;
+}
+
+int rootColour(unsigned long colour) {
+    Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, colour);
+    XClearWindow(display, root);
+    XSync(display, False);
+    return 0;
+}
+
+int grabServer() {
+    XGrabServer(display);
+    XSync(display, False);
+    printf("grabbed\n");
+    fflush(stdout);
+    for (;;) pause();
 }
 
 int hasWhite(Window window) {
@@ -273,7 +421,14 @@ int main(int argc, char** argv) {
     if (command == "wait-saver") return waitFor("_MAZESAVER_CLASS", false);
     if (command == "shot") return shot();
     if (command == "cursor-hidden") return cursorHidden();
-    if (command == "make-window" && argc == 4) return makeWindow(atoi(argv[2]), atoi(argv[3]));
+    if (command == "make-window" && (argc == 4 || argc == 5))
+        return makeWindow(atoi(argv[2]), atoi(argv[3]), argc == 5 ? argv[4] : "");
+    if (command == "frame-hash" && argc == 3) return frameHash(windowArgument(argv[2]));
+    if (command == "count-colour" && argc == 4)
+        return countColour(windowArgument(argv[2]), strtoul(argv[3], nullptr, 16));
+    if (command == "box" && argc == 3) return box(windowArgument(argv[2]));
+    if (command == "grab-server") return grabServer();
+    if (command == "root-colour" && argc == 3) return rootColour(strtoul(argv[2], nullptr, 16));
     if (command == "has-white" && argc == 3) return hasWhite(Window(strtoul(argv[2], nullptr, 10)));
     if (command == "wait-message") return waitFor("_MAZESAVER_MESSAGE", true);
     if (command == "black") return black();
@@ -282,5 +437,13 @@ int main(int argc, char** argv) {
     if (command == "hold-grabs") return holdGrabs();
     if (command == "top-window") return topWindow();
     if (command == "count-savers") return countSavers();
+    if (command == "grab-server" && argc == 3) {
+        XGrabServer(display);
+        XSync(display, False);
+        printf("grabbed\n");
+        fflush(stdout);
+        usleep(useconds_t(atoi(argv[2])) * 1000);
+        return 0;
+    }
     return 2;
 }

@@ -7,9 +7,10 @@ now_ms() { date +%s%3N; }
 time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
 # The display that an X server started with "-displayfd 5 5>FILE" wrote to
-# FILE once it was ready, as ":N"; status 1 when none came within 10 s.
+# FILE once it was ready, as ":N"; status 1 when none came within 30 s (a
+# machine busy compiling has taken more than 10 s to start one).
 display_in() {
-  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$1" ] && break; sleep 0.1; done
   [ -s "$1" ] || return 1
   echo ":$(head -n1 "$1")"
 }
@@ -17,13 +18,15 @@ display_in() {
 # Two monitors on a real X server: Xephyr with two screens joined by Xinerama
 # (640x480 at 0,0 and 480x360 at 640,0), nested in a private Xvfb. Logs and
 # display files go to $work; sets xvfb_pid and xephyr_pid and exports DISPLAY
-# as Xephyr's.
+# as Xephyr's. Neither server resets when its last client leaves (-noreset):
+# a reset drops the connections still being opened, such as the saver's.
 start_two_monitors() {
-  Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp 5>"$work/host-display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 5 -screen 0 1200x520x24 -nolisten tcp -noreset 5>"$work/host-display" \
+    2>"$work/xvfb.log" &
   xvfb_pid=$!
   local host
   host=$(display_in "$work/host-display") || fail "Xvfb did not start"
-  DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp \
+  DISPLAY=$host Xephyr -displayfd 5 -screen 640x480 -screen 480x360 +xinerama -nolisten tcp -noreset \
     5>"$work/display" 2>"$work/xephyr.log" &
   xephyr_pid=$!
   DISPLAY=$(display_in "$work/display") || fail "Xephyr did not start: $(tail -n3 "$work/xephyr.log")"

@@ -56,4 +56,29 @@ TEST(Engines, TwoThreadsGiveTheFramesOfTwoRunsInTurn) {
     EXPECT_NE(alone[0].frames.back(), alone[1].frames.back());
 }
 
+// A maze seeded on another engine that is no longer wanted (the window
+// closes or changes size) is stopped from the saver's thread. The request
+// reaches the clearing of the new frame too, not only the seed walks: a
+// 32767 x 32767 frame takes seconds to clear. The frame is filled with a
+// colour no maze has, so whatever clearing ran shows.
+TEST(Engines, StopRequestReachesTheClearingOfTheFrame) {
+    MazeEngine saver;
+    saver.setUp(200, 150, MazeView::fullScreen, 7);
+    MazeEngine next;
+    saver.prepareNext(next);
+    const int32_t width = next.frameImage.width(), height = next.frameImage.height();
+    ASSERT_EQ(width, 200);
+    next.frameImage.fillRect(0, 0, width - 1, height - 1, 1, 2, 3);
+    next.stopSeeding.store(true);
+    next.startMaze();
+    int64_t untouched = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t red, green, blue;
+            next.frameImage.getPixel(x, y, red, green, blue);
+            untouched += red == 1 && green == 2 && blue == 3;
+        }
+    EXPECT_GT(untouched, 0) << "the whole frame was cleared although the maze was stopped";
+}
+
 }  // namespace

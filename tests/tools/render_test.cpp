@@ -1004,7 +1004,9 @@ TEST_P(OutputPathTest, OnlyRegularFilesAreReplaced) {
     struct stat before = {};
     lstat(path.c_str(), &before);
     char linkBefore[512] = "";
-    readlink(path.c_str(), linkBefore, sizeof linkBefore - 1);
+    if (S_ISLNK(before.st_mode)) {
+        ASSERT_GT(readlink(path.c_str(), linkBefore, sizeof linkBefore - 1), 0);
+    }
 
     RunResult r = runTool(gifArguments(path));
     EXPECT_EQ(r.code, test.code);
@@ -1028,7 +1030,7 @@ TEST_P(OutputPathTest, OnlyRegularFilesAreReplaced) {
     }
     if (S_ISLNK(before.st_mode)) {
         char linkAfter[512] = "";
-        readlink(path.c_str(), linkAfter, sizeof linkAfter - 1);
+        ASSERT_GT(readlink(path.c_str(), linkAfter, sizeof linkAfter - 1), 0);
         EXPECT_STREQ(linkAfter, linkBefore);
     }
     std::vector<std::string> left = folderEntries(folder);

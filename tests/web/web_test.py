@@ -326,6 +326,83 @@ def case_out_of_memory(server, maze_render, failures):
         browser.close()
 
 
+# Sizes each side allows but the browser's canvas cannot hold (Chromium
+# keeps at most 16384 x 16384 pixels in all), and sizes it holds: a long
+# thin canvas as wide as any side may be, and a small one.
+CANVAS_SIZES = [
+    ("16385x16384", False),
+    ("20000x20000", False),
+    ("32767x32767", False),
+    ("32767x64", True),
+    ("640x480", True),
+]
+
+
+def worker_targets(browser):
+    return [e for e in browser.events if e.get("method") == "Target.attachedToTarget" and
+            e["params"]["targetInfo"]["type"] != "page"]
+
+
+def running_workers(browser):
+    return sum(1 for t in browser.call("Target.getTargets")["targetInfos"]
+               if t["type"] == "worker")
+
+
+def case_canvas_limit(server, maze_render, failures):
+    """A size the canvas cannot hold is named in the info line, in its error
+    style, and no engine starts; a size it holds starts one. A window grown
+    past the limit stops the engine that ran."""
+    for size, holds in CANVAS_SIZES:
+        browser = Browser(640, 480)
+        try:
+            del server.served[:]
+            width, height = (int(n) for n in size.split("x"))
+            browser.open(server.origin + "/index.html?seed=1&size=" + size)
+            if holds:
+                browser.wait_for("document.getElementById('maze').dataset.tick !== undefined",
+                                 size + ": a first frame")
+            else:
+                # The engine, had it started, would have asked for its files
+                # and answered by now.
+                time.sleep(2)
+            text = browser.evaluate("document.getElementById('status').textContent")
+            error = browser.evaluate(
+                "document.getElementById('info').classList.contains('error')")
+            started = "/worker.js" in server.served or bool(worker_targets(browser))
+            if holds:
+                check(text == "seed 1 \u00b7 %d \u00d7 %d" % (width, height) and not error,
+                      "%s: info line %r (error style %s)" % (size, text, error), failures)
+                check(started, size + ": the engine did not start", failures)
+            else:
+                wanted = "this browser cannot draw a canvas of %d x %d pixels" % (width, height)
+                check(text == wanted and error, "%s: info line %r (error style %s), wanted %r" %
+                      (size, text, error, wanted), failures)
+                check(not started, size + ": the engine was started", failures)
+        finally:
+            browser.close()
+    # A window that grows past the limit (17000 x 17000 device pixels) stops
+    # the engine that was running.
+    browser = Browser(640, 480)
+    try:
+        browser.set_viewport(640, 480)
+        browser.open(server.origin + "/index.html?seed=5")
+        browser.wait_for("Number(document.getElementById('maze').dataset.tick) >= 20",
+                         "20 ticks")
+        check(running_workers(browser) == 1, "no engine before the resize", failures)
+        browser.set_viewport(1000, 1000, scale=17)
+        wanted = "this browser cannot draw a canvas of 17000 x 17000 pixels"
+        browser.wait_for("document.getElementById('status').textContent === %r" % wanted,
+                         "the message after the resize")
+        check(browser.evaluate("document.getElementById('info').classList.contains('error')"),
+              "resized: the message is not in the error style", failures)
+        deadline = time.monotonic() + 10
+        while running_workers(browser) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(running_workers(browser) == 0, "resized: the engine still runs", failures)
+    finally:
+        browser.close()
+
+
 CASES = {
     "hashes_full": lambda *a: case_hashes("full", *a),
     "hashes_preview": lambda *a: case_hashes("preview", *a),
@@ -337,6 +414,7 @@ CASES = {
     "requests": case_requests,
     "bad_query": case_bad_query,
     "out_of_memory": case_out_of_memory,
+    "canvas_limit": case_canvas_limit,
 }
 
 
