@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     if (command == "count-colour" && argc == 4)
         return countColour(windowArgument(argv[2]), strtoul(argv[3], nullptr, 16));
     if (command == "box" && argc == 3) return box(windowArgument(argv[2]));
-    if (command == "grab-server") return grabServer();
+    if (command == "grab-server" && argc == 2) return grabServer();
     if (command == "root-colour" && argc == 3) return rootColour(strtoul(argv[2], nullptr, 16));
     if (command == "has-white" && argc == 3) return hasWhite(Window(strtoul(argv[2], nullptr, 10)));
     if (command == "wait-message") return waitFor("_MAZESAVER_MESSAGE", true);
