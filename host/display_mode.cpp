@@ -27,6 +27,7 @@ struct DisplayMaze {
     HWND window;
     MazeEngine* engine;
     uint32_t timer;
+    TickClock clock;
 };
 std::vector<DisplayMaze> displayMazes;
 int displayWindowsMade;  // windows created so far: the n-th takes seed + n
@@ -70,13 +71,14 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // first, the next values for the others.
         const uint32_t base = activeOptions.seeded ? activeOptions.seed : clockSeed();
         const uint32_t seed = base + uint32_t(displayWindowsMade++);
-        DisplayMaze maze = {window, first ? &saverEngine : new MazeEngine(), 0};
+        DisplayMaze maze = {window, first ? &saverEngine : new MazeEngine(), 0, TickClock()};
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
         newMaze(*maze.engine, client.right, client.bottom, seed);
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        maze.timer = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        const UINT interval = startTickClock(maze.clock);
+        maze.timer = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, interval, NULL));
         if (first) timerId = maze.timer;
         displayMazes.push_back(maze);
         return 0;
@@ -94,10 +96,7 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_TIMER: {
         DisplayMaze* maze = mazeOf(window);
         if (!maze) return 0;
-        HDC dc = GetDC(window);
-        maze->engine->mazeTick(dc);
-        if (maze->engine == &saverEngine) seedAheadAfterTick(saverEngine);
-        ReleaseDC(window, dc);
+        runDueTicks(window, *maze->engine, maze->clock, maze->engine == &saverEngine);
         return 0;
     }
     case WM_DESTROY: {

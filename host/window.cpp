@@ -226,7 +226,12 @@ int createSaverWindow(int preview) {
                                   windowY, windowWidth, windowHeight,
                                   parentWindow, NULL, moduleInstance, NULL);
     if (saverWindow == NULL) return 1;
-    if (!preview) createMonitorWindows();
+    if (!preview) {
+        createMonitorWindows();
+        // Whatever the new windows took from the saver window's picture
+        // (monitors that overlap) is painted again.
+        InvalidateRect(saverWindow, NULL, FALSE);
+    }
     return 0;
 }
 
@@ -247,7 +252,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         beginSeeding(saverEngine);
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, startTickClock(), NULL));
         if (!previewMode()) {
             savedCursorKnown = GetCursorPos(&savedCursorPos) != FALSE;
             ShowCursor(FALSE);
@@ -274,15 +279,19 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         }
         return 0;
 
-    case WM_ERASEBKGND: {
-        HDC dc = GetDC(window);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        ReleaseDC(window, dc);
-        saverEngine.damageWholeFrame();
+    // Nothing is erased: WM_PAINT paints every pixel of the area from the
+    // frame, so an uncovered part never flashes black.
+    case WM_ERASEBKGND:
+        return 1;
+
+    case WM_PAINT:
+        paintFromFrame(window);
+        return 0;
+
+    // Another screen size or depth: all of the window is painted again.
+    case WM_DISPLAYCHANGE:
+        InvalidateRect(window, NULL, FALSE);
         break;
-    }
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -295,13 +304,9 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SYSCOMMAND:
         return 0;
 
-    case WM_TIMER: {
-        HDC dc = GetDC(saverWindow);
-        saverEngine.mazeTick(dc);
-        seedAheadAfterTick(saverEngine);
-        ReleaseDC(saverWindow, dc);
+    case WM_TIMER:
+        runDueTicks(window);
         break;
-    }
 
     case WM_MOUSEMOVE:
         if (previewMode()) break;

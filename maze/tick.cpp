@@ -22,11 +22,15 @@ void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t b
 void MazeEngine::damageWholeFrame() { frameDamage = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
 
 void MazeEngine::mazeTick(MazeDevice device) {
+    if (advanceTick()) presentFrame(device);
+}
+
+bool MazeEngine::advanceTick() {
     if (awaitingMaze) {
         // The maze is seeded elsewhere: a tick takes it once it is ready,
         // and shows it as the restart's own tick would have; before that,
         // nothing new.
-        if (!nextMaze.take || !nextMaze.take(nextMaze.context, *this)) return;
+        if (!nextMaze.take || !nextMaze.take(nextMaze.context, *this)) return false;
         awaitingMaze = false;
         if (awaitingFirstMaze) {
             awaitingFirstMaze = false;
@@ -36,18 +40,15 @@ void MazeEngine::mazeTick(MazeDevice device) {
         // The walker follows the solution: while it is worked out elsewhere,
         // only what is still to go out of the completion's frame goes out.
         if (awaitingSolution) {
-            if (!solver.ready(solver.context, *this)) {
-                if (!pendingArea.empty()) presentFrame(device);
-                return;
-            }
+            if (!solver.ready(solver.context, *this)) return !pendingArea.empty();
             awaitingSolution = false;
         }
         stepWalker();
-        if (awaitingMaze) return;
+        if (awaitingMaze) return false;
     } else {
         buildStep();
     }
-    presentFrame(device);
+    return true;
 }
 
 namespace {

@@ -91,6 +91,10 @@ struct PlatformBackend {
     // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody
     // records them.
     void (*note)(const std::string& line);
+
+    // Pictures a second the primary monitor shows (its refresh rate in
+    // hertz); 0, or a null function, when the display does not tell.
+    int (*refreshRate)();
 };
 
 extern const PlatformBackend x11Backend;

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -46,6 +47,7 @@ struct HeadlessState {
     bool quitSeen;
     int quitCode;
     int threadLooks;  // see PlatformBackend::threadLooks
+    int refreshRate;  // hertz; 0: the display does not tell
 };
 
 HeadlessState state;
@@ -69,6 +71,7 @@ void headlessStart() {
     state = HeadlessState();
     state.screenWidth = 800;
     state.screenHeight = 600;
+    state.refreshRate = 60;
 }
 
 uint64_t headlessTime() { return state.clock; }
@@ -214,12 +217,29 @@ void headlessPlaceCursor(int x, int y) {
 POINT headlessCursor() { return state.cursor; }
 
 void headlessExpose(HWND window) {
-    if (PlatformWindow* record = findLiveWindow(window)) record->needsErase = true;
+    if (PlatformWindow* record = findLiveWindow(window)) platformInvalidate(record, nullptr, true);
 }
+
+void headlessExposeArea(HWND window, RECT area) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record || !record->native) return;
+    // What another window covered is gone: the area shows black until the
+    // window paints it again.
+    RECT inside = {std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
+                   std::min<LONG>(area.right, record->width),
+                   std::min<LONG>(area.bottom, record->height)};
+    for (LONG y = inside.top; y < inside.bottom; ++y)
+        if (inside.left < inside.right)
+            std::memset(shownOf(record).data() + (size_t(y) * size_t(record->width) + size_t(inside.left)) * 3u,
+                        0, size_t(inside.right - inside.left) * 3u);
+    platformInvalidate(record, &area, true);
+}
+
+void headlessSetRefreshRate(int hertz) { state.refreshRate = hertz; }
 
 int headlessPump() {
     int count = 0;
-    while (!platform.queue.empty() || platform.quitPosted) {
+    while (!platform.queue.empty() || platform.quitPosted || platformPaintPending()) {
         MSG message;
         if (!platformTakeMessage(&message) || !dispatchTaken(message)) break;
         ++count;
@@ -356,7 +376,7 @@ void makeShown(PlatformWindow* window) {
 bool createWindow(PlatformWindow* window) {
     makeShown(window);
     // Nothing covers a new window here: it is painted at once.
-    if (window->style & WS_VISIBLE) window->needsErase = true;
+    if (window->style & WS_VISIBLE) platformInvalidate(window, nullptr, true);
     return true;
 }
 
@@ -448,4 +468,5 @@ const PlatformBackend headlessBackend = {
     []() -> HWND { return nullptr; },
     [] { return state.threadLooks; },
     headlessNote,
+    [] { return state.refreshRate; },
 };

@@ -22,6 +22,9 @@ struct PlatformWindow {
     int x, y, width, height;
     HWND parent;  // parent of a child window, owner of a popup (as given)
     bool alive;
+    // The part of the client area to paint again (empty: none), and
+    // whether BeginPaint erases it first.
+    RECT updateArea;
     bool needsErase;
     bool inputGrabbed;  // a full-screen window that holds keyboard and pointer
     bool nativeGone;    // the native window was destroyed by someone else
@@ -84,6 +87,9 @@ void platformResetState();
 PlatformWindow* inputTargetWindow();
 // Posts a message at the end of the thread's queue.
 void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Adds an area of the client (null: all of it) to what the window must
+// paint again; erase: its background is erased first.
+void platformInvalidate(PlatformWindow* window, const RECT* area, bool erase);
 // Destroys a window whose native window has gone (preview parent destroyed).
 void platformWindowGone(PlatformWindow* window);
 uint64_t platformClock();
@@ -97,6 +103,8 @@ bool platformTakeMessage(MSG* message);
 // done(context) is true (checked whenever something has happened); -1 when
 // nothing can ever come.
 int platformNextMessage(MSG* message, bool (*done)(void*), void* context);
+// True when a window has an area to paint again.
+bool platformPaintPending();
 // The earliest timer's due time, or false when no timer is set.
 bool platformNextTimer(uint64_t* due);
 bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, int height,

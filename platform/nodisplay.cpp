@@ -61,4 +61,5 @@ const PlatformBackend noDisplayBackend = {
     []() -> HWND { return nullptr; },
     nullptr,
     nullptr,
+    nullptr,
 };

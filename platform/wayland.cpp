@@ -89,6 +89,7 @@ struct Output {
     zxdg_output_v1* xdgOutput = nullptr;
     std::string name;
     int modeWidth = 0, modeHeight = 0;  // the current mode: device pixels
+    int refreshMilliHertz = 0;  // the current mode's; 0 when not told
     int transform = WL_OUTPUT_TRANSFORM_NORMAL;
     int scale = 1;
     bool described = false;  // the first done event has arrived
@@ -390,11 +391,13 @@ void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32
                     const char*, int32_t transform) {
     (void)transform;
 }
-void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
+                int32_t refresh) {
     if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
     Output* output = static_cast<Output*>(data);
     output->modeWidth = width;
     output->modeHeight = height;
+    output->refreshMilliHertz = std::max(refresh, 0);
 }
 void outputDone(void* data, wl_output*) {
     Output* output = static_cast<Output*>(data);
@@ -1222,6 +1225,15 @@ bool foreignRect(HWND window, RECT* rect) {
 
 HWND rootWindow() { return reinterpret_cast<HWND>(rootHandleValue); }
 
+// The first output's refresh rate, rounded to whole hertz (the outputs have
+// no primary; the saver's maze is on the first). The compositor paces
+// presentation through frame callbacks anyway; this sets the timer's period.
+int refreshRate() {
+    for (Output* output : liveOutputs())
+        return (output->refreshMilliHertz + 500) / 1000;
+    return 0;
+}
+
 }  // namespace
 
 const PlatformBackend waylandBackend = {
@@ -1247,4 +1259,5 @@ const PlatformBackend waylandBackend = {
     rootWindow,
     nullptr,
     nullptr,
+    refreshRate,
 };

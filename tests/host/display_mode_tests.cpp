@@ -70,6 +70,8 @@ class DisplayModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessStart();
+        // Every tick shown, so that each frame can be compared.
+        headlessSetRefreshRate(200);
         saverMode = 0;
         saverWindow = nullptr;
         timerId = 0;
