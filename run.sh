@@ -9,7 +9,7 @@ scripts/install-deps.sh build x11
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMAZE_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
 
-if [ -n "${DISPLAY:-}" ] && [ -x build/release/host/mazesaver ]; then
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/release/host/mazesaver ]; then
   exec build/release/host/mazesaver /s
 fi
 

@@ -142,6 +142,9 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
     for (Size size : {Size{3840, 2160}, Size{7680, 4320}}) {
         for (uint32_t seed : seeds) {
             headlessStart();
+            // A display that shows every tick: one timer message runs one
+            // tick, so each tick is timed on its own.
+            headlessSetRefreshRate(200);
             headlessSetThreadLooks(-1);
             headlessSetScreenSize(size.width, size.height);
             SaverSession session;
@@ -165,6 +168,7 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
 
             // Again, through a whole maze life to the restart and past it.
             headlessStart();
+            headlessSetRefreshRate(200);
             headlessSetThreadLooks(-1);
             headlessSetScreenSize(size.width, size.height);
             SaverSession running;
@@ -172,8 +176,8 @@ void saverRuns(const std::vector<uint32_t>& seeds) {
             running.saverMode = 2;
             running.createSaverWindow(0);
             window = running.saverWindow;
-            // The first tick paints the new window black (on this backend a
-            // fill of the whole virtual screen, on X11 one request).
+            // The new window is painted black first (on this backend a fill
+            // of the whole virtual screen, on X11 one request).
             start = Clock::now();
             headlessRunFor(5);
             const double firstTick = secondsSince(start);

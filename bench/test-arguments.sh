@@ -26,6 +26,18 @@ for seeds in 1,x 1,,2 7- ' 7' ''; do
     status=1
   fi
 done
+# saver-cpu.sh refuses bad seconds, sizes and warm-ups before it starts
+# anything.
+for args in 'x' '0' '5s 64x48' '5 64X48' '5 64x48x' '5 0x48' '5 64x48 /no/saver' \
+            "5 64x48 $0 -1"; do
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  timeout 20 bash "$(dirname "$0")/saver-cpu.sh" $args >/dev/null 2>"$work/err"
+  rc=$?
+  if [ "$rc" != 2 ] || ! grep -q '^saver-cpu: ' "$work/err"; then
+    echo "FAIL: saver-cpu.sh $args: exit $rc: $(cat "$work/err")"
+    status=1
+  fi
+done
 # Leading zeros are a number like any other.
 timeout 60 "$seed_rate" --size 64x48 --count 1 --first 00000000001 >"$work/out" 2>&1 ||
   { echo "FAIL: maze-seed-rate --first 00000000001: $(cat "$work/out")"; status=1; }

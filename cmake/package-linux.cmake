@@ -72,10 +72,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+# The Wayland client library comes in through the shared-library
+# dependencies (libwayland-client0), as the X libraries do.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock | swayidle")
 # The long description; the summary goes before it as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Grows a random perfect maze wall by wall, solves it by dead-end filling and
 sends a glowing walker along the solution: a display mode for XScreenSaver
-and xsecurelock. With maze-render, which renders the frames without a
-display.")
+and xsecurelock, and on Wayland a saver for swayidle or hypridle and a
+lock-screen background for swaylock-plugin. With maze-render, which renders
+the frames without a display.")
 include(CPack)

@@ -3,8 +3,10 @@
 // `maze-render --size WxH --seed N` draws.
 #include "host/display_mode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/decimal.h"
 #include "host/session.h"
@@ -15,41 +17,94 @@ namespace {
 
 const char displayClassName[] = "mazesaver.display";
 
-// The daemon's window over the running session: its size is the maze's,
-// its timer ticks it, and nothing the user does ends anything here.
+// The window's maze when it is one of the session's further outputs, else
+// null (the session's own window, or none of its windows).
+SaverSession::OutputMaze* otherOutputOf(SaverSession& session, HWND window) {
+    for (auto& output : session.otherOutputs)
+        if (output->window == window) return output.get();
+    return nullptr;
+}
+
+// A further output's fresh maze at the window's size, the generator going on
+// from where it is; seeded in the engine's own ticks.
+void newOutputMaze(SaverSession::OutputMaze& output, int32_t width, int32_t height,
+                   uint32_t randomState) {
+    MazeEngine& engine = output.engine;
+    engine.framePresenter = presentToWindow;
+    engine.presentPixelLimit = windowsKeepTheirContents() ? framePixelsPerPresent : 0;
+    // Memory for a window this size may be missing: the engine then draws
+    // nothing, as the saver window does in that case.
+    engine.setUp(std::min(width, maxMazeSide), std::min(height, maxMazeSide),
+                 MazeView::fullScreen, randomState, !saverFault("image"));
+}
+
+// The daemon's windows over the running session (on X11 the one window, on
+// Wayland one for each output): a window's size is its maze's, its timer
+// ticks it, and nothing the user does ends anything here.
 LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SaverSession* running = runningSession();
     if (!running) return DefWindowProcA(window, message, wParam, lParam);
     SaverSession& session = *running;
+    const bool own = session.outputWindowLive && window == session.saverWindow;
+    SaverSession::OutputMaze* other = own ? nullptr : otherOutputOf(session, window);
     switch (message) {
     case WM_CREATE: {
-        session.saverWindow = window;
+        // Each window its own maze: the seed given (or the clock) for the
+        // first, the next values for the others.
+        const uint32_t seed = session.saverSeed() + uint32_t(session.outputWindowsMade++);
         RECT client = {0, 0, 0, 0};
         GetClientRect(window, &client);
-        session.start(client.right, client.bottom, MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates.
-        session.timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        const bool noTimer = saverFault("timer") != 0;
+        if (!session.outputWindowLive && session.otherOutputs.empty()) {
+            session.saverWindow = window;
+            session.outputWindowLive = true;
+            session.start(client.right, client.bottom, MazeView::fullScreen, seed);
+            const UINT interval = session.startClock();
+            session.timerId = noTimer ? 0u : uint32_t(SetTimer(window, 0, interval, NULL));
+            return 0;
+        }
+        std::unique_ptr<SaverSession::OutputMaze> output(new SaverSession::OutputMaze());
+        output->window = window;
+        newOutputMaze(*output, client.right, client.bottom, seed);
+        const UINT interval = startTickClock(output->clock);
+        output->timer = noTimer ? 0u : uint32_t(SetTimer(window, 0, interval, NULL));
+        session.otherOutputs.push_back(std::move(output));
         return 0;
     }
     case WM_SIZE:
-        session.resize(LOWORD(lParam), HIWORD(lParam));
+        // The generator runs on: a seeded run stays reproducible.
+        if (own)
+            session.resize(LOWORD(lParam), HIWORD(lParam));
+        else if (other)
+            newOutputMaze(*other, LOWORD(lParam), HIWORD(lParam), other->engine.randomState());
         return 0;
     case WM_ERASEBKGND:
         // The frame covers the whole window: send all of it on the next tick
         // instead of blanking first, which would flicker.
-        session.saverEngine.damageWholeFrame();
+        if (own) session.saverEngine.damageWholeFrame();
+        if (other) other->engine.damageWholeFrame();
         return 1;
-    case WM_TIMER: {
-        HDC dc = GetDC(window);
-        session.tick(dc);
-        ReleaseDC(window, dc);
+    case WM_TIMER:
+        if (own) session.tick(window);
+        if (other) runDueTicks(window, other->engine, other->clock);
         return 0;
-    }
     case WM_DESTROY:
-        KillTimer(window, session.timerId);
-        session.stop();
-        PostQuitMessage(0);
+        if (own) {
+            KillTimer(window, session.timerId);
+            session.outputWindowLive = false;
+            session.stop();
+        } else if (other) {
+            KillTimer(window, other->timer);
+            for (size_t i = 0; i < session.otherOutputs.size(); ++i)
+                if (session.otherOutputs[i].get() == other)
+                    session.otherOutputs.erase(session.otherOutputs.begin() + long(i));
+        } else {
+            return 0;
+        }
+        // The mode ends with its last window.
+        if (!session.outputWindowLive && session.otherOutputs.empty()) PostQuitMessage(0);
         return 0;
     }
     // Keys, buttons, pointer motion and close requests end nothing here.
@@ -166,6 +221,11 @@ int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
     HWND target = NULL;
     std::string name;
     session.saverWindow = NULL;
+    // What an earlier start left (its windows went with the platform's
+    // state) is not this start's.
+    session.outputWindowLive = false;
+    session.otherOutputs.clear();
+    session.outputWindowsMade = 0;
     if (options.windowGiven) {
         target = reinterpret_cast<HWND>(uintptr_t(options.windowId));
         name = "window " + windowText(options.windowId);
@@ -198,13 +258,22 @@ int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
     RegisterClassA(&windowClass);  // already there when started a second time
 
     const char* display = getenv("DISPLAY");
+    // A Wayland session was tried unless X11 was asked for.
+    const char* forced = getenv("MAZESAVER_BACKEND");
+    const char* wayland = forced && strcmp(forced, "x11") == 0 ? nullptr : getenv("WAYLAND_DISPLAY");
     HWND attached = NULL;
     makeRunning(&session);
     AttachResult result =
         target ? AttachToForeignWindow(displayClassName, target, &attached) : attachNoDisplay;
     if (result == attachNoDisplay) {
-        fprintf(err, "mazesaver: cannot open the X display (DISPLAY=%s)\n",
-                display ? display : "unset");
+        if (wayland && *wayland)
+            fprintf(err,
+                    "mazesaver: cannot reach the Wayland compositor (WAYLAND_DISPLAY=%s) nor "
+                    "open the X display (DISPLAY=%s)\n",
+                    wayland, display ? display : "unset");
+        else
+            fprintf(err, "mazesaver: cannot open the X display (DISPLAY=%s)\n",
+                    display ? display : "unset");
         return displayNoWindow;
     }
     if (result != attachOk) {

@@ -3,6 +3,7 @@
 // running saver holds is one SaverSession (host/session.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "host/winapi.h"
 #include "maze/maze.h"
@@ -34,6 +35,43 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
 // Only for windows that keep their contents: the others take the whole
 // frame on every presentation anyway.
 const int64_t framePixelsPerPresent = int64_t(1) << 21;
+
+// The saver's clock (host/ticks.cpp). The engine ticks every
+// tickMilliseconds (200 ticks a second) whatever the display; what the ticks
+// change goes out at most once per display refresh, and the window's timer
+// comes once per refresh to run the ticks that fell due since the last.
+const uint32_t tickMilliseconds = 5;
+// The refresh rate assumed when the display does not tell its own.
+const uint32_t defaultRefreshRate = 60;
+// The most ticks one timer message runs: ticks due beyond that (the loop was
+// held up) are let go rather than made up all at once.
+const uint64_t ticksPerTimerLimit = 40;
+// The primary display's refresh rate in hertz (GetDeviceCaps VREFRESH), or
+// defaultRefreshRate when it is not told.
+uint32_t displayRefreshRate();
+// One window's clock: how many ticks its engine has run against the time
+// gone, and when it last presented.
+struct TickClock {
+    DWORD lastTime;        // GetTickCount at the last look
+    uint64_t elapsed;      // milliseconds since the clock started
+    uint64_t ticksRun;     // ticks run since then (or counted as run)
+    uint64_t presentedIn;  // the refresh period of the last presentation
+    bool toPresent;        // a tick since then has something to show
+    uint32_t refreshRate;
+};
+// Starts the clock at 0 ticks and returns the interval for the window's
+// timer: the refresh period in whole milliseconds, rounded up, and never
+// less than a tick.
+UINT startTickClock(TickClock& clock);
+// For each timer message of the window: the engine runs the ticks due by the
+// clock, then presents what they changed to the window, unless it presented
+// in this refresh period already. afterTick, when given, runs after each
+// tick (the session seeds the next maze on a worker thread meanwhile).
+void runDueTicks(HWND window, MazeEngine& engine, TickClock& clock,
+                 const std::function<void()>& afterTick = nullptr);
+// WM_PAINT of the saver's windows: the update area painted from the engine's
+// current frame (black before the first maze), with nothing erased before.
+void paintFromFrame(HWND window, const MazeEngine& engine);
 
 struct SwitchEntry {
     char text[3];

@@ -55,9 +55,10 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
     beginSeeding();
 }
 
-void SaverSession::tick(MazeDevice device) {
-    saverEngine.mazeTick(device);
-    seedAheadAfterTick();
+UINT SaverSession::startClock() { return startTickClock(tickClock); }
+
+void SaverSession::tick(HWND window) {
+    runDueTicks(window, saverEngine, tickClock, [this] { seedAheadAfterTick(); });
 }
 
 void SaverSession::resize(int32_t width, int32_t height) {
@@ -68,6 +69,11 @@ bool SaverSession::input(SaverInput kind, int32_t x, int32_t y) {
     // A preview ends on nothing the user does in it.
     if (saverMode != modeFullScreen) return false;
     if (kind != SaverInput::pointerMoved) return true;
+    if (!savedCursorKnown) {
+        savedCursorPos.x = x;
+        savedCursorPos.y = y;
+        savedCursorKnown = true;
+    }
     mouseMoveCount = uint16_t(mouseMoveCount + 1);
     if (mouseMoveCount <= 6) return false;
     // 32-bit differences and absolute values, wrapping rather than

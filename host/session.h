@@ -4,7 +4,8 @@
 // framework gives its modules:
 //
 //   start(size, view, seed)  the first maze, seeded at once on a worker thread
-//   tick(device)             one timer tick, presented through the presenter
+//   tick(window)             the ticks due by the clock, what they changed
+//                            presented at most once per display refresh
 //   resize(size)             a new maze at the new size, the generator running on
 //   input(kind, where)       true when this input closes the saver
 //   stop()                   threads stopped and waited for, images given back
@@ -16,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/saver.h"
@@ -38,9 +40,14 @@ public:
     // left) awaiting its first maze, which a worker thread seeds. The images
     // are not made when the "image" fault is asked for.
     void start(int32_t width, int32_t height, MazeView view, uint32_t seed);
-    // One timer tick of the engine; then, once the maze is complete, the next
-    // one is seeded meanwhile.
-    void tick(MazeDevice device);
+    // Starts the session's clock at 0 ticks and returns the interval for the
+    // window's timer: one display refresh (host/ticks.cpp).
+    UINT startClock();
+    // For each timer message of the session's window: the engine runs the
+    // ticks that fell due by the clock (once a maze is complete, the next one
+    // is seeded meanwhile), then presents what they changed to the window,
+    // unless it presented in this refresh period already.
+    void tick(HWND window);
     // A fresh maze at the new size, the generator going on from where it is
     // (a seeded run stays reproducible).
     void resize(int32_t width, int32_t height);
@@ -87,6 +94,11 @@ public:
     int16_t windowHeight = 0;
     uint32_t timerId = 0;
     POINT savedCursorPos = {0, 0};
+    // Whether savedCursorPos holds the pointer's place. A Wayland compositor
+    // tells a client where the pointer is only once it is over one of the
+    // client's surfaces: until then the first position a move reports stands
+    // for the place at start.
+    bool savedCursorKnown = false;
     uint16_t mouseMoveCount = 0;
     int32_t passwordCheckDepth = 0;
     std::vector<HWND> monitorWindows;
@@ -96,6 +108,23 @@ public:
     // Where the first maze takes its generator state (the clock; tests and
     // --seed choose one).
     std::function<uint32_t()> saverSeed = clockSeed;
+    // The engine's clock: ticks run against the time gone, and the refresh
+    // period of the last presentation.
+    TickClock tickClock = {};
+
+    // The display mode on a display with several outputs (Wayland gives one
+    // window to each): the first window draws the session's engine; each
+    // further one a maze of its own, seeded in its own ticks, on its own
+    // clock. The n-th window made takes the seed + n.
+    struct OutputMaze {
+        HWND window = NULL;
+        uint32_t timer = 0;
+        TickClock clock = {};
+        MazeEngine engine;
+    };
+    std::vector<std::unique_ptr<OutputMaze>> otherOutputs;
+    bool outputWindowLive = false;  // saverWindow is a live display-mode window
+    int outputWindowsMade = 0;
 
 private:
     // MazeElsewhere: the engine's next maze and its solutions come from

@@ -4,9 +4,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <commctrl.h>
-// The saver repaints the whole window on every tick, as on any Windows
-// display, whatever the window kept.
-inline bool windowsKeepTheirContents() { return false; }
+// Windows keep what they were shown (desktop composition keeps every
+// window's picture; without it the uncovered part gets WM_PAINT, which the
+// saver answers from its frame): each presentation sends only what changed.
+inline bool windowsKeepTheirContents() { return true; }
 #else
 #include "platform/windows.h"
 #endif

@@ -183,7 +183,12 @@ int SaverSession::createSaverWindow(int preview) {
                                   windowWidth, windowHeight, parentWindow, NULL, moduleInstance,
                                   NULL);
     if (saverWindow == NULL) return 1;
-    if (!preview) createMonitorWindows();
+    if (!preview) {
+        createMonitorWindows();
+        // Whatever the new windows took from the saver window's picture
+        // (monitors that overlap) is painted again.
+        InvalidateRect(saverWindow, NULL, FALSE);
+    }
     return 0;
 }
 
@@ -199,9 +204,10 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                       preview ? MazeView::preview : MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        session.timerId = saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, 5, NULL));
+        session.timerId =
+            saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, session.startClock(), NULL));
         if (!preview) {
-            GetCursorPos(&session.savedCursorPos);
+            session.savedCursorKnown = GetCursorPos(&session.savedCursorPos) != FALSE;
             ShowCursor(FALSE);
         }
         break;
@@ -218,15 +224,19 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (session.closeRequested()) DestroyWindow(window);
         return 0;
 
-    case WM_ERASEBKGND: {
-        HDC dc = GetDC(window);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        ReleaseDC(window, dc);
-        session.saverEngine.damageWholeFrame();
+    // Nothing is erased: WM_PAINT paints every pixel of the area from the
+    // frame, so an uncovered part never flashes black.
+    case WM_ERASEBKGND:
+        return 1;
+
+    case WM_PAINT:
+        paintFromFrame(window, session.saverEngine);
+        return 0;
+
+    // Another screen size or depth: all of the window is painted again.
+    case WM_DISPLAYCHANGE:
+        InvalidateRect(window, NULL, FALSE);
         break;
-    }
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -240,12 +250,9 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SYSCOMMAND:
         return 0;
 
-    case WM_TIMER: {
-        HDC dc = GetDC(session.saverWindow);
-        session.tick(dc);
-        ReleaseDC(session.saverWindow, dc);
+    case WM_TIMER:
+        session.tick(window);
         break;
-    }
 
     case WM_MOUSEMOVE:
         // x and y as the saver window reads them from its message.

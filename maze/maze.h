@@ -164,6 +164,9 @@ struct MazeEngine {
     void releaseImages();
 
     MazePhase phase() const { return mazePhase; }
+    // True until the first maze, seeded elsewhere, has been taken: nothing
+    // of a maze has been drawn yet.
+    bool firstMazeAwaited() const { return awaitingFirstMaze; }
     // Mazes started after a walk out of the previous one, since setUp.
     uint64_t restarts() const { return restartCount; }
 
@@ -196,6 +199,12 @@ struct MazeEngine {
     // One timer tick: the phase's work, then presentFrame. While a maze is
     // awaited a tick takes it when it is ready, and presents nothing before.
     void mazeTick(MazeDevice device);
+    // The phase's work of one tick without presenting: true when mazeTick
+    // would present after it. A user that shows frames less often than it
+    // ticks runs several of these and then one presentFrame, which sends
+    // everything changed since the last presentation: the frames are the
+    // same, only fewer of them are shown.
+    bool advanceTick();
 
     // Seeding a maze elsewhere. Once a maze is complete nothing is drawn
     // from the generator until the restart, so the next startMaze is known

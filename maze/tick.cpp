@@ -14,12 +14,16 @@ void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t b
 void MazeEngine::damageWholeFrame() { frameDamage = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
 
 void MazeEngine::mazeTick(MazeDevice device) {
+    if (advanceTick()) presentFrame(device);
+}
+
+bool MazeEngine::advanceTick() {
     switch (mazePhase) {
     case MazePhase::awaitingMaze:
         // The maze is seeded elsewhere: a tick takes it once it is ready,
         // and shows it as the restart's own tick would have; before that,
         // nothing new.
-        if (!elsewhere || !elsewhere->takeMaze(*this)) return;
+        if (!elsewhere || !elsewhere->takeMaze(*this)) return false;
         if (awaitingFirstMaze) {
             awaitingFirstMaze = false;
             buildStep();
@@ -30,23 +34,20 @@ void MazeEngine::mazeTick(MazeDevice device) {
     case MazePhase::awaitingSolution:
         // The walker follows the solution: while it is worked out elsewhere,
         // only what is still to go out of the completion's frame goes out.
-        if (!elsewhere->solutionReady(*this)) {
-            if (!pendingPresentation.empty()) presentFrame(device);
-            return;
-        }
+        if (!elsewhere->solutionReady(*this)) return !pendingPresentation.empty();
         mazePhase = MazePhase::walking;
         stepWalker();
-        if (mazePhase == MazePhase::awaitingMaze) return;
+        if (mazePhase == MazePhase::awaitingMaze) return false;
         break;
     case MazePhase::walking:
         stepWalker();
-        if (mazePhase == MazePhase::awaitingMaze) return;
+        if (mazePhase == MazePhase::awaitingMaze) return false;
         break;
     case MazePhase::building:
         buildStep();
         break;
     }
-    presentFrame(device);
+    return true;
 }
 
 void MazeEngine::restarted() { ++restartCount; }

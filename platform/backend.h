@@ -3,6 +3,7 @@
 // backend. Each backend fills one table in its own files, member by member,
 // and keeps its own state, per window behind PlatformWindow::native:
 //   x11Backend       x11.cpp, dialog.cpp   windows on an X display
+//   waylandBackend   wayland.cpp           surfaces of a Wayland compositor
 //   noDisplayBackend nodisplay.cpp         no display at all: no windows
 //   headlessBackend  headless.cpp          no display, a virtual clock: only in
 //                                          the test programs (platform_headless)
@@ -38,7 +39,8 @@ struct PlatformBackend {
 
     // What the backend is.
     // A window keeps what was presented to it until an exposure says it lost
-    // it (WM_ERASEBKGND): presenting the changed part of a frame is enough.
+    // it (WM_PAINT for that part): presenting the changed part of a frame is
+    // enough.
     bool keepsWindowContents = false;
     // A topmost full-screen window can hold the keyboard and the pointer.
     bool canGrab = false;
@@ -105,8 +107,13 @@ struct PlatformBackend {
     // "DestroyWindow", "LoadLibraryA PASSWORD.CPL"); null when nobody
     // records them.
     void (*note)(const std::string& line) = nullptr;
+
+    // Pictures a second the primary monitor shows (its refresh rate in
+    // hertz); 0, or a null function, when the display does not tell.
+    int (*refreshRate)() = nullptr;
 };
 
 extern const PlatformBackend x11Backend;
+extern const PlatformBackend waylandBackend;
 extern const PlatformBackend noDisplayBackend;
 extern const PlatformBackend headlessBackend;  // in the test programs only

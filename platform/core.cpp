@@ -80,18 +80,13 @@ void platformEndWithoutDisplay() {
 
 namespace {
 
-// Delivers WM_ERASEBKGND to windows that were exposed; true if any was.
-bool deliverErase() {
-    for (size_t i = 0; i < platform.windows.size(); ++i) {
-        PlatformWindow* window = platform.windows[i];
-        if (!window->alive || !window->needsErase) continue;
-        window->needsErase = false;
-        HDC dc = GetDC(window->handle);
-        SendMessageA(window->handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        ReleaseDC(window->handle, dc);
-        return true;
-    }
-    return false;
+// A window with an area to paint again, or null.
+PlatformWindow* windowToPaint() {
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->updateArea.left < window->updateArea.right &&
+            window->updateArea.top < window->updateArea.bottom)
+            return window;
+    return nullptr;
 }
 
 // The timer due first, or null.
@@ -121,7 +116,14 @@ bool takeMessage(MSG* message) {
             message->wParam = static_cast<WPARAM>(platform.quitCode);
             return true;
         }
-        if (deliverErase()) continue;
+        // As on Windows, painting waits for the posted messages and comes
+        // before the timers.
+        if (PlatformWindow* window = windowToPaint()) {
+            *message = MSG();
+            message->hwnd = window->handle;
+            message->message = WM_PAINT;
+            return true;
+        }
         uint64_t now = platformClock();
         PlatformTimer* timer = earliestTimer();
         if (timer && timer->due <= now) {
@@ -142,6 +144,8 @@ bool takeMessage(MSG* message) {
 }  // namespace
 
 bool platformTakeMessage(MSG* message) { return takeMessage(message); }
+
+bool platformPaintPending() { return windowToPaint() != nullptr; }
 
 bool platformNextTimer(uint64_t* due) {
     PlatformTimer* timer = earliestTimer();
@@ -171,12 +175,27 @@ uint64_t platformClock() { return platformBackend().clock(); }
 
 bool windowsKeepTheirContents() { return platformBackend().keepsWindowContents; }
 
+const PlatformBackend& chooseBackend(const char* forced, const char* waylandDisplay,
+                                     const char* waylandSocket) {
+    auto set = [](const char* value) { return value && *value; };
+    if (set(forced)) {
+        if (strcmp(forced, "wayland") == 0)
+            return waylandBackend.open() ? waylandBackend : noDisplayBackend;
+        if (strcmp(forced, "x11") == 0)
+            return x11Backend.open() ? x11Backend : noDisplayBackend;
+    }
+    // A Wayland session is asked first; its X server (Xwayland), if any,
+    // serves when the compositor cannot be reached.
+    if ((set(waylandDisplay) || set(waylandSocket)) && waylandBackend.open())
+        return waylandBackend;
+    if (x11Backend.open()) return x11Backend;
+    return noDisplayBackend;
+}
+
 const PlatformBackend& platformBackend() {
     if (!platform.backend) {
-        if (x11Backend.open())
-            platform.backend = &x11Backend;
-        else
-            platform.backend = &noDisplayBackend;
+        platform.backend = &chooseBackend(getenv("MAZESAVER_BACKEND"), getenv("WAYLAND_DISPLAY"),
+                                          getenv("WAYLAND_SOCKET"));
     }
     return *platform.backend;
 }
@@ -220,7 +239,7 @@ PlatformWindow* findLiveWindow(HWND window) {
 PlatformWindow* inputTargetWindow() {
     for (size_t i = platform.windows.size(); i-- > 0;) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && (window->style & WS_VISIBLE)) return window;
+        if (window->alive && window->visible) return window;
     }
     return nullptr;
 }
@@ -302,6 +321,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
     case WM_ERASEBKGND: {
         if (!record->background) return 0;
         RECT client;
@@ -501,6 +526,58 @@ int ReleaseDC(HWND, HDC dc) {
     return 1;
 }
 
+void platformInvalidate(PlatformWindow* window, const RECT* area, bool erase) {
+    RECT add = {0, 0, window->width, window->height};
+    if (area) {
+        add.left = std::max<LONG>(area->left, 0);
+        add.top = std::max<LONG>(area->top, 0);
+        add.right = std::min<LONG>(area->right, window->width);
+        add.bottom = std::min<LONG>(area->bottom, window->height);
+    }
+    if (add.left >= add.right || add.top >= add.bottom) return;
+    RECT& update = window->updateArea;
+    if (update.left >= update.right || update.top >= update.bottom) {
+        update = add;
+    } else {
+        update.left = std::min(update.left, add.left);
+        update.top = std::min(update.top, add.top);
+        update.right = std::max(update.right, add.right);
+        update.bottom = std::max(update.bottom, add.bottom);
+    }
+    window->needsErase = window->needsErase || erase;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record) return FALSE;
+    platformInvalidate(record, rect, erase != FALSE);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record || !paint) return nullptr;
+    *paint = PAINTSTRUCT();
+    paint->rcPaint = record->updateArea;
+    if (paint->rcPaint.left >= paint->rcPaint.right || paint->rcPaint.top >= paint->rcPaint.bottom)
+        paint->rcPaint = RECT{0, 0, 0, 0};
+    record->updateArea = RECT{0, 0, 0, 0};
+    HDC dc = GetDC(window);
+    paint->hdc = dc;
+    if (record->needsErase) {
+        record->needsErase = false;
+        paint->fErase =
+            SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (!paint) return FALSE;
+    ReleaseDC(window, paint->hdc);
+    return TRUE;
+}
+
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     DeviceContext* context = liveContext(dc);
     if (!context || !rect || !isStockBrush(brush)) return 0;
@@ -568,6 +645,10 @@ int GetDeviceCaps(HDC dc, int index) {
     platformBackend().screenSize(&width, &height);
     if (index == HORZRES) return width;
     if (index == VERTRES) return height;
+    if (index == VREFRESH) {
+        const PlatformBackend& backend = platformBackend();
+        return backend.refreshRate ? std::max(backend.refreshRate(), 0) : 0;
+    }
     return 0;
 }
 
@@ -636,6 +717,8 @@ bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, 
     copy->rowStep = bottomUp ? -stride : stride;
     return true;
 }
+
+DWORD GetTickCount() { return DWORD(platformClock()); }
 
 int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }
 

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,7 @@ struct HeadlessState {
     int screenWidth, screenHeight;
     HWND foreground;
     POINT cursor;
+    bool cursorUnknown;  // GetCursorPos fails
     std::vector<ForeignWindow> foreign;
     std::vector<HeadlessMonitor> monitors;
     std::vector<HeadlessMessageBox> boxes;
@@ -45,6 +47,7 @@ struct HeadlessState {
     bool quitSeen;
     int quitCode;
     int threadLooks;  // see PlatformBackend::threadLooks
+    int refreshRate;  // hertz; 0: the display does not tell
 };
 
 HeadlessState state;
@@ -68,6 +71,7 @@ void headlessStart() {
     state = HeadlessState();
     state.screenWidth = 800;
     state.screenHeight = 600;
+    state.refreshRate = 60;
 }
 
 uint64_t headlessTime() { return state.clock; }
@@ -203,6 +207,8 @@ void headlessMouseMove(int x, int y) {
     queueMessage(target->handle, WM_MOUSEMOVE, 0, MAKELPARAM(clientX, clientY));
 }
 
+void headlessCursorUnknown(bool unknown) { state.cursorUnknown = unknown; }
+
 void headlessPlaceCursor(int x, int y) {
     state.cursor.x = x;
     state.cursor.y = y;
@@ -211,12 +217,29 @@ void headlessPlaceCursor(int x, int y) {
 POINT headlessCursor() { return state.cursor; }
 
 void headlessExpose(HWND window) {
-    if (PlatformWindow* record = findLiveWindow(window)) record->needsErase = true;
+    if (PlatformWindow* record = findLiveWindow(window)) platformInvalidate(record, nullptr, true);
 }
+
+void headlessExposeArea(HWND window, RECT area) {
+    PlatformWindow* record = findLiveWindow(window);
+    if (!record || !record->native) return;
+    // What another window covered is gone: the area shows black until the
+    // window paints it again.
+    RECT inside = {std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
+                   std::min<LONG>(area.right, record->width),
+                   std::min<LONG>(area.bottom, record->height)};
+    for (LONG y = inside.top; y < inside.bottom; ++y)
+        if (inside.left < inside.right)
+            std::memset(shownOf(record).data() + (size_t(y) * size_t(record->width) + size_t(inside.left)) * 3u,
+                        0, size_t(inside.right - inside.left) * 3u);
+    platformInvalidate(record, &area, true);
+}
+
+void headlessSetRefreshRate(int hertz) { state.refreshRate = hertz; }
 
 int headlessPump() {
     int count = 0;
-    while (!platform.queue.empty() || platform.quitPosted) {
+    while (!platform.queue.empty() || platform.quitPosted || platformPaintPending()) {
         MSG message;
         if (!platformTakeMessage(&message) || !dispatchTaken(message)) break;
         ++count;
@@ -281,9 +304,10 @@ void headlessSetMessageBoxHook(void (*hook)(void*), void* context) {
 namespace {
 
 bool getCursor(POINT* point) {
+    headlessNote("GetCursorPos");
+    if (state.cursorUnknown) return false;
     *point = state.cursor;
     state.cursorCalls.push_back(HeadlessCursorCall{cursorGet, point->x, point->y, 0});
-    headlessNote("GetCursorPos");
     return true;
 }
 
@@ -352,7 +376,7 @@ void makeShown(PlatformWindow* window) {
 bool createWindow(PlatformWindow* window) {
     makeShown(window);
     // Nothing covers a new window here: it is painted at once.
-    if (window->visible) window->needsErase = true;
+    if (window->visible) platformInvalidate(window, nullptr, true);
     return true;
 }
 
@@ -451,6 +475,7 @@ PlatformBackend makeHeadlessBackend() {
     backend.rootWindow = []() -> HWND { return nullptr; };
     backend.threadLooks = [] { return state.threadLooks; };
     backend.note = headlessNote;
+    backend.refreshRate = [] { return state.refreshRate; };
     return backend;
 }
 

@@ -12,7 +12,7 @@
 
 // Selects the headless backend and forgets every window, class, timer,
 // queued message and record; the virtual clock restarts at 0, the screen is
-// 800 x 600, the cursor at 0, 0 and shown, no foreground window.
+// 800 x 600 at 60 Hz, the cursor at 0, 0 and shown, no foreground window.
 void headlessStart();
 
 uint64_t headlessTime();
@@ -58,11 +58,23 @@ void headlessInputTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void headlessMouseMove(int x, int y);
 // Moves the cursor without any message and without a record.
 void headlessPlaceCursor(int x, int y);
+// While set, GetCursorPos fails, as on a Wayland display before the pointer
+// has been over one of the program's surfaces.
+void headlessCursorUnknown(bool unknown);
 POINT headlessCursor();
-// The window's area was uncovered: it gets WM_ERASEBKGND.
+// The window's area was uncovered: it gets WM_PAINT for all of it, and
+// BeginPaint sends WM_ERASEBKGND.
 void headlessExpose(HWND window);
+// Part of the window (client coordinates) was covered by another window
+// that went away: that part shows black, and the window gets WM_PAINT for
+// it, with WM_ERASEBKGND from BeginPaint.
+void headlessExposeArea(HWND window, RECT area);
+// The display's refresh rate in hertz (GetDeviceCaps VREFRESH); 0: the
+// display does not tell. 60 at the start.
+void headlessSetRefreshRate(int hertz);
 
-// Dispatches the queued messages (no timers), up to the quit message.
+// Dispatches the queued messages and paints (no timers), up to the quit
+// message.
 // Returns how many were dispatched.
 int headlessPump();
 // Advances the virtual clock by milliseconds, dispatching queued messages

@@ -31,6 +31,9 @@ struct PlatformWindow {
     int x, y, width, height;
     HWND parent;  // parent of a child window, owner of a popup (as given)
     bool alive;
+    // The part of the client area to paint again (empty: none), and
+    // whether BeginPaint erases it first.
+    RECT updateArea;
     bool needsErase;
     bool inputGrabbed;  // a full-screen window that holds keyboard and pointer
     bool nativeGone;    // the native window was destroyed by someone else
@@ -73,9 +76,16 @@ struct PlatformState {
 
 extern PlatformState& platform;
 
-// The backend in use, chosen on first need: X11 when a display can be
-// opened, otherwise no display. Tests choose theirs with platformUse.
+// The backend in use, chosen on first need by chooseBackend from the
+// environment variables MAZESAVER_BACKEND, WAYLAND_DISPLAY and WAYLAND_SOCKET.
+// Tests choose theirs with platformUse.
 const PlatformBackend& platformBackend();
+// The backend for these settings: MAZESAVER_BACKEND (forced) "wayland" or
+// "x11" (that one, or no display when it cannot connect);
+// otherwise Wayland when WAYLAND_DISPLAY or WAYLAND_SOCKET is set and the
+// compositor answers, else X11 when a display can be opened, else no display.
+const PlatformBackend& chooseBackend(const char* forced, const char* waylandDisplay,
+                                     const char* waylandSocket);
 // Selects a backend and forgets every window, class, timer and message.
 void platformUse(const PlatformBackend& backend);
 // Records a call with lasting effects through the backend (see note).
@@ -87,6 +97,9 @@ void platformResetState();
 PlatformWindow* inputTargetWindow();
 // Posts a message at the end of the thread's queue.
 void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Adds an area of the client (null: all of it) to what the window must
+// paint again; erase: its background is erased first.
+void platformInvalidate(PlatformWindow* window, const RECT* area, bool erase);
 // Destroys a window whose native window has gone (preview parent destroyed).
 void platformWindowGone(PlatformWindow* window);
 uint64_t platformClock();
@@ -100,6 +113,8 @@ bool platformTakeMessage(MSG* message);
 // done(context) is true (checked whenever something has happened); -1 when
 // nothing can ever come.
 int platformNextMessage(MSG* message, bool (*done)(void*), void* context);
+// True when a window has an area to paint again.
+bool platformPaintPending();
 // The earliest timer's due time, or false when no timer is set.
 bool platformNextTimer(uint64_t* due);
 bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, int height,

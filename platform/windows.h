@@ -99,6 +99,19 @@ typedef MONITORINFO* LPMONITORINFO;
 typedef BOOL (*MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
 #define MONITORINFOF_PRIMARY 0x00000001
 
+// What BeginPaint hands the window procedure: the device context to paint
+// with and the bounding rectangle of the area to repaint (client
+// coordinates); fErase is TRUE when the background was not erased.
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+
 struct WNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
@@ -179,6 +192,7 @@ struct BITMAPINFO {
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -225,6 +239,7 @@ struct BITMAPINFO {
 // Device capabilities and bitmaps.
 #define HORZRES 8
 #define VERTRES 10
+#define VREFRESH 116
 #define BLACKONWHITE 1
 #define WHITEONBLACK 2
 #define COLORONCOLOR 3
@@ -301,6 +316,15 @@ int ShowCursor(BOOL show);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Painting, as on Windows: a window whose area was uncovered, or named by
+// InvalidateRect, has an update area and gets WM_PAINT once no posted
+// message is waiting (before timers). BeginPaint sends WM_ERASEBKGND first
+// when the area is to be erased, empties the update area and fills in
+// where to paint; EndPaint releases its device context. DefWindowProcA
+// answers WM_PAINT with the two. A null rect names the whole client area.
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Calls proc for each monitor (intersected with clip when given), primary
 // first, until it returns FALSE. Handles stay valid until the next call.
@@ -309,11 +333,14 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 
 // GDI.
 HGDIOBJ GetStockObject(int object);
+// HORZRES and VERTRES: the primary monitor's size; VREFRESH: its refresh
+// rate in hertz (0 when the display does not tell).
 int GetDeviceCaps(HDC dc, int index);
 int SetStretchBltMode(HDC dc, int mode);
-// Whether the windows keep what they were shown until they are exposed
-// (which sends WM_ERASEBKGND), so that a program may send only the part of a
-// picture that changed since it last drew it: a property of the backend.
+// Whether the windows keep what they were shown until part of them is
+// exposed (which sends WM_PAINT for that part), so that a program may send
+// only the part of a picture that changed since it last drew it: a property
+// of the backend.
 bool windowsKeepTheirContents();
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
                       int ySrc, UINT startScan, UINT scanLines, const void* bits,
@@ -321,6 +348,9 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
 
 // KERNEL32.
 int lstrlenA(LPCSTR text);
+// Milliseconds of the backend's clock (the headless backend's virtual
+// time), wrapping at 2^32 as on Windows.
+DWORD GetTickCount();
 // Loads a shared library by file name. A name holding '/' is used as given;
 // otherwise it is looked up in the executable's folder, then in each folder
 // of the colon-separated MAZESAVER_LIBRARY_PATH, then in

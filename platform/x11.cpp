@@ -331,9 +331,13 @@ void translateEvent(XEvent* event) {
     if (!window) return;
     HWND handle = window->handle;
     switch (event->type) {
-    case Expose:
-        if (event->xexpose.count == 0) window->needsErase = true;
+    case Expose: {
+        // Each rectangle the server lists joins the area to paint again.
+        RECT area = {event->xexpose.x, event->xexpose.y, event->xexpose.x + event->xexpose.width,
+                     event->xexpose.y + event->xexpose.height};
+        platformInvalidate(window, &area, true);
         break;
+    }
     case KeyPress:
         queueMessage(handle, (event->xkey.state & Mod1Mask) ? WM_SYSKEYDOWN : WM_KEYDOWN,
                      keyCode(&event->xkey), 1);
@@ -872,6 +876,39 @@ bool x11AttachWindow(PlatformWindow* window, HWND foreign) {
     return true;
 }
 
+// The refresh rate of the primary monitor's mode (of the first monitor that
+// has one when none is marked primary), from RandR; 0 when unknown.
+static int x11RefreshRate() {
+    int eventBase, errorBase;
+    if (!x11.display || !XRRQueryExtension(x11.display, &eventBase, &errorBase)) return 0;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(x11.display, x11.root);
+    if (!resources) return 0;
+    RROutput primary = XRRGetOutputPrimary(x11.display, x11.root);
+    double best = 0;
+    for (int i = 0; i < resources->noutput; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(x11.display, resources, resources->outputs[i]);
+        XRRCrtcInfo* crtc = output && output->connection == RR_Connected && output->crtc
+                                ? XRRGetCrtcInfo(x11.display, resources, output->crtc)
+                                : nullptr;
+        double rate = 0;
+        for (int m = 0; crtc && m < resources->nmode; ++m) {
+            const XRRModeInfo& mode = resources->modes[m];
+            if (mode.id == crtc->mode && mode.hTotal && mode.vTotal) {
+                double lines = double(mode.vTotal);
+                if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+                if (mode.modeFlags & RR_Interlace) lines /= 2;
+                rate = double(mode.dotClock) / (double(mode.hTotal) * lines);
+            }
+        }
+        if (crtc) XRRFreeCrtcInfo(crtc);
+        if (output) XRRFreeOutputInfo(output);
+        if (rate > 0 && (best == 0 || resources->outputs[i] == primary)) best = rate;
+        if (rate > 0 && resources->outputs[i] == primary) break;
+    }
+    XRRFreeScreenResources(resources);
+    return int(best + 0.5);
+}
+
 HWND x11RootHandle() { return reinterpret_cast<HWND>(uintptr_t(x11.root)); }
 
 namespace {
@@ -903,7 +940,8 @@ int messageBox(const char* text, const char* caption, UINT type) {
 PlatformBackend makeX11Backend() {
     PlatformBackend backend;
     backend.name = "x11";
-    // Frames go to a window that keeps them; an exposure asks for a repaint.
+    // Frames go to a window that keeps them; an exposure asks for a repaint
+    // of the part it uncovered (WM_PAINT).
     backend.keepsWindowContents = true;
     backend.canGrab = true;
     backend.open = x11Open;
@@ -925,6 +963,7 @@ PlatformBackend makeX11Backend() {
     backend.foreground = x11Foreground;
     backend.foreignRect = x11ForeignRect;
     backend.rootWindow = x11RootHandle;
+    backend.refreshRate = x11RefreshRate;
     return backend;
 }
 

@@ -2,11 +2,13 @@
 # Installs the Debian packages that the build, the tools and the tests need.
 # Idempotent and quiet: only packages that are missing are installed.
 # Usage: scripts/install-deps.sh [group ...]   (default: all groups)
-#   build    compiler, CMake, the image libraries of maze-render, and file
-#            (cpack reads the programs' dependencies through it)
+#   build    compiler, CMake, the image libraries of maze-render, file
+#            (cpack reads the programs' dependencies through it), and the
+#            Wayland client library with wayland-scanner and wayland-protocols
 #   x11      what the saver needs to build and run on a display
 #   test     GoogleTest, clang with its sanitizer and fuzzer runtime, the
 #            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick,
+#            the Wayland compositors sway and weston, grim, wtype, swayidle,
 #            and lintian for the Debian package
 #   windows  the MinGW-w64 cross compiler, Wine with its 32-bit and 64-bit
 #            loaders (the installer is tested in a prefix of each kind) and
@@ -24,13 +26,14 @@ need_i386=0
 want_clang_runtime=0
 for g in "${groups[@]}"; do
   case "$g" in
-    build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev file) ;;
+    build) want+=(build-essential cmake pkg-config libpng-dev libgif-dev file
+                  libwayland-dev wayland-protocols) ;;
     x11) want+=(libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev
                 fonts-ipafont-gothic) ;;
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
                  x11-apps imagemagick xscreensaver xsecurelock
                  xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-                 lintian)
+                 sway grim wtype swayidle weston python3 lintian)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
              wine64 nsis zip unzip)

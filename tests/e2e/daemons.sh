@@ -3,11 +3,12 @@
 # display per case: drawing into the root window and into a window of another
 # program, following its size, ending with it, and under the real daemons
 # XScreenSaver and xsecurelock.
-# Usage: daemons.sh CASE MAZESAVER E2E_PROBE
+# Usage: daemons.sh CASE MAZESAVER E2E_PROBE [MAZE_RENDER]
 set -u
 case_name=$1
 saver=$2
 probe=$3
+render=${4:-}
 
 work=$(mktemp -d)
 pids=()
@@ -31,7 +32,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 
 start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 pids+=("$xvfb_pid")
-unset XSCREENSAVER_WINDOW
+unset MAZESAVER_BACKEND XSCREENSAVER_WINDOW WAYLAND_DISPLAY WAYLAND_SOCKET
 
 # The bounding box of what is not black in a window (or "root"), as
 # "W H left top right bottom" (right and bottom exclusive); nothing when the
@@ -153,6 +154,54 @@ window_id_hex_and_resize)
   # The daemon destroys its window: the saver ends with 0.
   kill "$window_pid"
   expect_exit_ms 2000
+  ;;
+
+exposed_window)
+  # Another window covers part of the saver's and goes away: once the saver
+  # has painted, the window shows a whole frame again, one of the frames
+  # maze-render draws for the size and seed (the server fills what was
+  # uncovered with the window's grey background until then).
+  [ -x "$render" ] || fail "no maze-render at '$render'"
+  make_window 240 180
+  start_saver --window-id "$window"
+  expect_maze "$window" "240 x 180 window"
+  "$render" --size 240x180 --seed 7 --hash --mazes 3 2>/dev/null |
+    awk '{ print $NF }' | sort -u >"$work/frames"
+  [ -s "$work/frames" ] || fail "maze-render printed no frames"
+  # The frame the window shows, hashed as maze-render hashes its frames:
+  # bottom-up rows of blue, green, red, each padded to 4 bytes.
+  shown_hash() {
+    xwd -id "$window" -silent | convert xwd:- -depth 8 rgb:- | python3 -c '
+import sys
+w, h = 240, 180
+data = sys.stdin.buffer.read()
+stride = (w * 3 + 3) // 4 * 4
+out = bytearray()
+for y in range(h - 1, -1, -1):
+    row = data[y * w * 3:(y + 1) * w * 3]
+    bgr = bytearray(len(row))
+    bgr[0::3], bgr[1::3], bgr[2::3] = row[2::3], row[1::3], row[0::3]
+    out += bgr + bytes(stride - w * 3)
+value = 0xcbf29ce484222325
+for byte in out:
+    value = ((value ^ byte) * 0x100000001b3) & 0xffffffffffffffff
+print("%016x" % value)'
+  }
+  for round in 1 2 3; do
+    "$probe" make-window 120 90 >"$work/cover" &
+    cover_pid=$!
+    pids+=("$cover_pid")
+    sleep 0.5
+    kill "$cover_pid"
+    wait "$cover_pid" 2>/dev/null
+    sleep 0.3
+    # Held still while the picture is read: whatever it shows then was
+    # presented whole.
+    kill -STOP "$saver_pid"
+    hash=$(shown_hash)
+    kill -CONT "$saver_pid"
+    grep -qx "$hash" "$work/frames" || fail "round $round: the window shows no frame of the maze ($hash)"
+  done
   ;;
 
 environment_window_decimal)

@@ -26,6 +26,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 start_xvfb 640x480x24 "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
 export MAZESAVER_REGISTRY="$work/registry"
 export MAZESAVER_LIBRARY_PATH="$work/libraries"
+unset MAZESAVER_BACKEND WAYLAND_DISPLAY WAYLAND_SOCKET
 
 start_saver() {
   "$saver" "$@" 2>"$work/saver.err" &

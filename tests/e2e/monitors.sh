@@ -78,6 +78,7 @@ else
 fi
 export MAZESAVER_REGISTRY="$work/registry"
 export MAZESAVER_LIBRARY_PATH="$work/libraries"
+unset MAZESAVER_BACKEND WAYLAND_DISPLAY WAYLAND_SOCKET
 
 
 # Top-level windows that carry a class of the saver's, as "geometry class".

@@ -69,6 +69,8 @@ class DisplayModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headlessStart();
+        // Every tick shown, so that each frame can be compared.
+        headlessSetRefreshRate(200);
         err = tmpfile();
     }
     void TearDown() override {

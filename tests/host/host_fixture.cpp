@@ -23,6 +23,10 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 void HostTest::SetUp() {
     headlessStart();
+    // A display that shows every tick: each timer message then runs one
+    // tick and presents it, so that a test can look at every frame. The
+    // pace at other refresh rates has tests of its own.
+    headlessSetRefreshRate(200);
     session.moduleInstance = reinterpret_cast<HINSTANCE>(this);
     passwordDialog = PasswordDialog();
     char folder[] = "/tmp/mazesaver-host-XXXXXX";

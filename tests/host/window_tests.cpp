@@ -1,5 +1,8 @@
 // The saver window: creation order, ticks and presentation, erase, the input
 // rules of full-screen and preview mode, WM_SYSCOMMAND and teardown.
+#include <algorithm>
+#include <cstring>
+
 #include "host_fixture.h"
 #include "tests/host/host_cases.h"
 
@@ -65,6 +68,22 @@ TEST_F(WindowTest, PreviewTakesParentsOuterSizeAndLeavesCursorAlone) {
     EXPECT_EQ(headlessTimers().size(), 1u);
 }
 
+// What the window shows is the engine's frame image, pixel for pixel.
+bool showsFrameOf(HWND window, const MazeEngine& engine) {
+    const std::vector<uint8_t>* shown = headlessShown(window);
+    const DibImage& frame = engine.frameImage;
+    if (!shown || shown->size() != size_t(frame.width()) * size_t(frame.height()) * 3u) return false;
+    for (int32_t y = 0; y < frame.height(); ++y) {
+        const uint8_t* row = frame.rowPointer(y);
+        const uint8_t* got = shown->data() + size_t(y) * size_t(frame.width()) * 3u;
+        for (int32_t x = 0; x < frame.width(); ++x)
+            if (got[3 * x] != row[3 * x + 2] || got[3 * x + 1] != row[3 * x + 1] ||
+                got[3 * x + 2] != row[3 * x])
+                return false;
+    }
+    return true;
+}
+
 TEST_F(WindowTest, EveryTickShowsFrameImageOneToOne) {
     HWND window = startFullScreen();
     headlessRunFor(200);
@@ -124,19 +143,187 @@ TEST(FrameBitmapHeader, Describes24BitBottomUpRowsOfTheFrame) {
     EXPECT_EQ(h.biClrImportant, 0u);
 }
 
-TEST_F(WindowTest, ExposeErasesToBlack) {
-    HWND window = startFullScreen();
-    headlessRunFor(10);
-    int red, green, blue;
-    headlessShownPixel(window, session.saverEngine.mazeState.marginX, session.saverEngine.mazeState.marginY, &red, &green, &blue);
-    ASSERT_EQ(red, 255);
-    headlessExpose(window);
-    headlessPump();
-    // The erase is delivered before the next tick draws again.
+// Another window covered part of the saver's and went away: the part it
+// covered shows black until painted. The paint comes before the next timer
+// message and takes the part from the frame, erasing nothing first, so the
+// window is whole again before the engine moves on.
+struct CoverCase {
+    const char* name;
+    bool preview;
+    RECT covered;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* out) { *out << c.name; }
+
+class CoverTest : public HostTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(CoverTest, UncoveredPartIsPaintedFromTheFrameBeforeTheNextTick) {
+    const CoverCase& test = GetParam();
+    HWND window = test.preview ? startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 160, 120})
+                               : startFullScreen();
+    ASSERT_NE(window, nullptr);
+    headlessRunFor(50);
+    ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
+    const int presents = headlessPresentCount(window);
+    headlessExposeArea(window, test.covered);
+    ASSERT_FALSE(showsFrameOf(window, session.saverEngine)) << "the covered part should be black now";
     MSG message;
     ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
-    headlessShownPixel(window, session.saverEngine.mazeState.marginX, session.saverEngine.mazeState.marginY, &red, &green, &blue);
-    EXPECT_EQ(red + green + blue, 0);
+    EXPECT_EQ(message.message, UINT(WM_PAINT));
+    DispatchMessageA(&message);
+    EXPECT_TRUE(showsFrameOf(window, session.saverEngine));
+    EXPECT_EQ(headlessPresentCount(window), presents + 1);
+    // Painted, nothing more to paint: the next message is the timer's.
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, UINT(WM_TIMER));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CoverTest,
+    ::testing::Values(CoverCase{"full_screen_middle", false, RECT{40, 30, 250, 170}},
+                      CoverCase{"full_screen_corner_beyond", false, RECT{-20, 150, 60, 260}},
+                      CoverCase{"full_screen_all", false, RECT{0, 0, 320, 200}},
+                      CoverCase{"preview_part", true, RECT{10, 20, 90, 100}}),
+    [](const ::testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
+
+// Another display mode: the system may have lost the window's picture, so
+// all of it is painted again from the frame, without waiting for a tick.
+TEST_F(WindowTest, DisplayChangePaintsTheWholeWindowAgain) {
+    HWND window = startFullScreen();
+    ASSERT_NE(window, nullptr);
+    headlessRunFor(50);
+    const int presents = headlessPresentCount(window);
+    ASSERT_TRUE(PostMessageA(window, WM_DISPLAYCHANGE, 24, MAKELPARAM(320, 200)));
+    headlessPump();
+    EXPECT_EQ(headlessPresentCount(window), presents + 1);
+    EXPECT_TRUE(showsFrameOf(window, session.saverEngine));
+}
+
+// Before the first maze is there the window has nothing but black to show:
+// its paint is one black fill, not a frame's worth of pixels.
+TEST_F(WindowTest, PaintBeforeTheFirstMazeIsBlack) {
+    HWND window = startFullScreen();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(session.saverEngine.phase(), MazePhase::awaitingMaze);
+    headlessExposeArea(window, RECT{0, 0, 320, 200});
+    MSG message;
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    ASSERT_EQ(message.message, UINT(WM_PAINT));
+    DispatchMessageA(&message);
+    EXPECT_EQ(headlessPresentCount(window), 0);
+    const std::vector<uint8_t>* shown = headlessShown(window);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(*shown, std::vector<uint8_t>(shown->size(), 0));
+}
+
+// The engine ticks 200 times a second on any display; what the ticks change
+// goes out at most once per refresh, all of it together, and the timer comes
+// once per refresh (rounded up to whole milliseconds, never below a tick's
+// 5 ms) rather than once per tick.
+struct PaceCase {
+    const char* name;
+    int refreshRate;   // what the display tells; 0: nothing
+    UINT interval;     // the timer's, in ms
+    int shownRate;     // the refresh rate the saver keeps to
+};
+
+void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
+
+uint32_t paceSeed() { return 1767000747; }
+
+class PaceTest : public HostTest, public ::testing::WithParamInterface<PaceCase> {
+protected:
+    void TearDown() override {
+        HostTest::TearDown();
+        session.saverSeed = clockSeed;
+    }
+};
+
+TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond) {
+    const PaceCase& test = GetParam();
+    headlessSetRefreshRate(test.refreshRate);
+    session.saverSeed = paceSeed;
+    HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
+    ASSERT_NE(window, nullptr);
+    std::vector<HeadlessTimer> timers = headlessTimers();
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].interval, test.interval);
+
+    // The same maze run tick by tick, every tick shown.
+    MazeEngine reference;
+    reference.setUp(96, 72, MazeView::preview, paceSeed());
+    int64_t referenceTicks = 0;
+    const uint64_t start = headlessTime();
+    int presents = 0, checked = 0, restarts = 0;
+    // Seconds at a time, through whole maze lives.
+    for (int second = 0; second < 30; ++second) {
+        const int before = headlessPresentCount(window);
+        for (UINT ms = 0; ms + test.interval <= 1000; ms += test.interval) {
+            const int seen = headlessPresentCount(window);
+            headlessRunFor(test.interval);
+            if (headlessPresentCount(window) == seen) continue;
+            // Shown now: the frame after every tick due by the clock.
+            const int64_t due = int64_t(headlessTime() - start) / 5;
+            while (referenceTicks < due) {
+                const uint64_t restartsBefore = reference.restarts();
+                reference.mazeTick(nullptr);
+                restarts += int(reference.restarts() - restartsBefore);
+                ++referenceTicks;
+            }
+            ASSERT_TRUE(showsFrameOf(window, session.saverEngine)) << "after tick " << referenceTicks;
+            ASSERT_EQ(0, memcmp(reference.frameImage.pixels(), session.saverEngine.frameImage.pixels(),
+                                size_t(reference.frameImage.rowBytes()) * 72u))
+                << "after tick " << referenceTicks;
+            ++checked;
+        }
+        const int thisSecond = headlessPresentCount(window) - before;
+        EXPECT_LE(thisSecond, test.shownRate) << "second " << second;
+        presents += thisSecond;
+    }
+    EXPECT_GE(restarts, 1);
+    EXPECT_EQ(checked, presents);
+    // Each timer message after the first maze is there has something new.
+    EXPECT_GE(presents, 30 * std::min(test.shownRate, 200) * 9 / 10);
+    reference.releaseImages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, PaceTest,
+    ::testing::Values(PaceCase{"hz60", 60, 17, 60}, PaceCase{"hz144", 144, 7, 144},
+                      PaceCase{"hz30", 30, 34, 30}, PaceCase{"unknown", 0, 17, 60},
+                      PaceCase{"hz240", 240, 5, 240}),
+    [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+
+// A loop held up for a second (here: the timer stopped while the clock
+// runs on) does not make up every tick it missed at once: the next timer
+// message runs ticksPerTimerLimit ticks and lets the rest go, and the clock
+// goes on from there.
+TEST_F(WindowTest, AHeldUpLoopRunsAtMostTheLimitOfTicksAtOnce) {
+    headlessSetRefreshRate(60);
+    session.saverSeed = paceSeed;
+    HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
+    session.saverSeed = clockSeed;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(KillTimer(window, session.timerId));
+    MazeEngine reference;
+    reference.setUp(96, 72, MazeView::preview, paceSeed());
+    auto sameFrames = [&reference, this]() {
+        return memcmp(reference.frameImage.pixels(), session.saverEngine.frameImage.pixels(),
+                      size_t(reference.frameImage.rowBytes()) * 72u) == 0;
+    };
+    struct Step {
+        uint32_t wait;   // ms on the clock before the timer message
+        uint64_t ticks;  // ticks it runs
+    };
+    const Step steps[] = {{1000, ticksPerTimerLimit}, {0, 0}, {17, 3}, {20, 4}};
+    for (const Step& step : steps) {
+        headlessRunFor(step.wait);
+        SendMessageA(window, WM_TIMER, session.timerId, 0);
+        for (uint64_t i = 0; i < step.ticks; ++i) reference.mazeTick(nullptr);
+        EXPECT_TRUE(sameFrames()) << "after waiting " << step.wait << " ms";
+        EXPECT_TRUE(showsFrameOf(window, session.saverEngine)) << "after waiting " << step.wait << " ms";
+    }
+    reference.releaseImages();
 }
 
 using hostCases::MoveCase;
@@ -159,6 +346,22 @@ TEST_P(MouseMoveTest, ClosesOnlyWhenBothDirectionsExceedThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MouseMoveTest, ::testing::ValuesIn(moveCases));
+
+// Where the pointer's place cannot be read at start (a Wayland compositor
+// tells it only once the pointer is over the saver), the first move's place
+// stands for it: moves near it do not close the saver, however many.
+TEST_F(WindowTest, FirstMoveStandsForThePlaceAtStartWhenItCannotBeRead) {
+    headlessCursorUnknown(true);
+    HWND window = startFullScreen(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        headlessMouseMove(200 + i % 4, 150 - i % 4);
+        headlessPump();
+        ASSERT_TRUE(alive(window)) << "move " << i;
+    }
+    headlessMouseMove(204, 146);
+    headlessPump();
+    EXPECT_FALSE(alive(window));
+}
 
 TEST_F(WindowTest, MoveCountWrapsAndIgnoresSixAgain) {
     HWND window = startFullScreen(100, 100);

@@ -254,21 +254,96 @@ TEST_F(PlatformTest, UnsupportedBitmapsAreRefused) {
     EXPECT_EQ(ReleaseDC(window, dc), 0);  // already released
 }
 
-TEST_F(PlatformTest, EraseFillsWithClassBrush) {
+TEST_F(PlatformTest, ExposedWindowIsPaintedBeforeTheNextTimerAndErasedWithClassBrush) {
     HWND window = makeWindow(3, 2);
+    MSG message;
+    // A new visible window is painted first.
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, UINT(WM_PAINT));
+    DispatchMessageA(&message);
     SmallBitmap bitmap;
     HDC dc = GetDC(window);
     SetDIBitsToDevice(dc, 0, 0, 3, 2, 0, 0, 0, 2, bitmap.bits, &bitmap.info, DIB_RGB_COLORS);
     ReleaseDC(window, dc);
     headlessExpose(window);
-    // The erase comes before the next timer message.
     SetTimer(window, 1, 5, nullptr);
-    MSG message;
+    // The paint comes before the timer; DefWindowProcA's paint erases with
+    // the class's brush and leaves nothing more to paint.
     ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
-    EXPECT_EQ(message.message, UINT(WM_TIMER));
+    EXPECT_EQ(message.message, UINT(WM_PAINT));
+    DispatchMessageA(&message);
     const std::vector<uint8_t>* shown = headlessShown(window);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(*shown, std::vector<uint8_t>(18, 0));
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    EXPECT_EQ(message.message, UINT(WM_TIMER));
+}
+
+// Areas named one after another are painted in one WM_PAINT covering them
+// all; the erase is sent only when one of them asked for it; after
+// BeginPaint nothing is left to paint.
+LRESULT paintRecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        seen.push_back("erase");
+        return 1;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        const RECT& r = paint.rcPaint;
+        seen.push_back("paint " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                       std::to_string(r.right) + "," + std::to_string(r.bottom) +
+                       (dc ? "" : " no dc"));
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(PlatformTest, InvalidatedAreasArePaintedTogetherOnce) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = paintRecordingProc;
+    windowClass.lpszClassName = "Test.Paint";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND window = CreateWindowExA(0, "Test.Paint", "p", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetTimer(window, 1, 5, nullptr);
+    struct Step {
+        std::vector<RECT> areas;
+        BOOL erase;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {{RECT{2, 3, 10, 8}}, FALSE, {"paint 2,3,10,8"}},
+        {{RECT{2, 3, 10, 8}, RECT{20, 1, 25, 4}}, FALSE, {"paint 2,1,25,8"}},
+        {{RECT{30, 20, 60, 50}}, TRUE, {"erase", "paint 30,20,40,30"}},
+        {{RECT{-5, -5, 0, 10}}, TRUE, {}},  // outside the client area: nothing
+    };
+    for (const Step& step : steps) {
+        seen.clear();
+        for (const RECT& area : step.areas) EXPECT_TRUE(InvalidateRect(window, &area, step.erase));
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) && message.message != WM_TIMER)
+            DispatchMessageA(&message);
+        EXPECT_EQ(seen, step.expected);
+    }
+    seen.clear();
+    EXPECT_TRUE(InvalidateRect(window, nullptr, FALSE));
+    MSG message;
+    ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+    DispatchMessageA(&message);
+    EXPECT_EQ(seen, std::vector<std::string>{"paint 0,0,40,30"});
+    EXPECT_FALSE(InvalidateRect(reinterpret_cast<HWND>(0x77), nullptr, FALSE));
+}
+
+TEST_F(PlatformTest, RefreshRateIsTheDisplaysOrZero) {
+    HDC screen = GetDC(nullptr);
+    for (int rate : {60, 144, 0}) {
+        headlessSetRefreshRate(rate);
+        EXPECT_EQ(GetDeviceCaps(screen, VREFRESH), rate);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(PlatformTest, CursorCounterHidesBelowZero) {
@@ -419,6 +494,7 @@ TEST_P(BackendTable, FillsEveryFunctionTheCoreCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTable,
                          ::testing::Values(BackendCase{"x11", &x11Backend},
+                                           BackendCase{"wayland", &waylandBackend},
                                            BackendCase{"none", &noDisplayBackend},
                                            BackendCase{"headless", &headlessBackend}),
                          [](const ::testing::TestParamInfo<BackendCase>& info) {

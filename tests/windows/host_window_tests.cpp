@@ -1,5 +1,6 @@
 // The host on the real Windows interfaces (under Wine): a preview window
-// inside a parent of this process shows the frame image one pixel to one pixel.
+// inside a parent of this process shows the frame image one pixel to one
+// pixel, and saver windows that were partly covered show all of it again.
 // (Under Wine a child window drawn by another process does not reach the
 // screen, so the end-to-end /p run can check only the window, not pixels.)
 #include <gtest/gtest.h>
@@ -40,7 +41,12 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
         saverWindowProc(child, WM_TIMER, 0, 0);
     }
     ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
-    for (int tick = 0; tick < 20; ++tick) saverWindowProc(child, WM_TIMER, 0, 0);
+    // The ticks due by the clock run on each timer message, and what they
+    // changed goes out once a refresh period has passed since the last.
+    for (int tick = 0; tick < 20; ++tick) {
+        Sleep(20);
+        saverWindowProc(child, WM_TIMER, 0, 0);
+    }
     HDC dc = GetDC(child);
     int differing = 0, white = 0;
     for (int y = 0; y < 112; ++y) {
@@ -61,5 +67,132 @@ TEST(PreviewWindow, FillsParentAndShowsFrameImageOneToOne) {
     drainQuit();
     UnregisterClassA(saverClassName, session.moduleInstance);
 }
+
+// The screen's pixels that differ from the saver's frame, the frame's
+// top-left corner at screen x, y: read back from the display in one copy.
+int screenDiffersFromFrame(const MazeEngine& engine, int x, int y) {
+    const DibImage& frame = engine.frameImage;
+    const int width = frame.width(), height = frame.height();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = NULL;
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
+    GdiFlush();
+    int differing = 0;
+    const uint8_t* shot = static_cast<const uint8_t*>(bits);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            int32_t r, g, b;
+            frame.getPixel(column, row, r, g, b);
+            const uint8_t* pixel = shot + (size_t(row) * size_t(width) + size_t(column)) * 4u;
+            differing += pixel[2] != r || pixel[1] != g || pixel[0] != b;
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return differing;
+}
+
+// Dispatches what comes for a while (paints, the other windows' messages);
+// the saver's timer is stopped, so its frame stays as it is.
+void pumpFor(int milliseconds) {
+    const DWORD end = GetTickCount() + DWORD(milliseconds);
+    while (int32_t(GetTickCount() - end) < 0) {
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+            if (message.message != WM_QUIT) DispatchMessageA(&message);
+        Sleep(10);
+    }
+}
+
+// Another window covers part of the saver window and goes away: the screen
+// shows the whole frame again, without a tick (the part is painted from the
+// frame, not left black or stale for later ticks to fix).
+struct CoverCase {
+    const char* name;
+    bool preview;
+    RECT cover;  // screen coordinates
+    // The system also asks for all of the window to be painted again,
+    // background first, as one that keeps no picture of its windows does.
+    bool systemRepaint;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* out) { *out << c.name; }
+
+class CoveredSaver : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
+    const CoverCase& test = GetParam();
+    SaverSession session;
+    session.moduleInstance = GetModuleHandleA(NULL);
+    HWND parent = NULL;
+    int originX = 0, originY = 0;
+    if (test.preview) {
+        originX = 10;
+        originY = 10;
+        // As the settings dialog's preview area: its own painting leaves
+        // the child alone.
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, originX,
+                                 originY, 152, 112, NULL, NULL, session.moduleInstance, NULL);
+        ASSERT_NE(nullptr, parent);
+    }
+    session.saverMode = test.preview ? modePreview : modeFullScreen;
+    session.parentWindow = parent;
+    ASSERT_EQ(0, session.createSaverWindow(test.preview ? 1 : 0));
+    HWND window = session.saverWindow;
+    // The test ticks the saver itself from here on. (The saver asks for
+    // timer 0 of its window; SetTimer then returns 1, not the identifier.)
+    ASSERT_TRUE(KillTimer(window, 0));
+    for (int wait = 0; wait < 2000 && session.saverEngine.phase() == MazePhase::awaitingMaze; ++wait) {
+        Sleep(5);
+        saverWindowProc(window, WM_TIMER, 0, 0);
+    }
+    ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
+    for (int tick = 0; tick < 30; ++tick) {
+        Sleep(20);
+        saverWindowProc(window, WM_TIMER, 0, 0);
+    }
+    pumpFor(300);
+    ASSERT_EQ(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "before the cover";
+
+    HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "cover", WS_POPUP | WS_VISIBLE,
+                                 test.cover.left, test.cover.top,
+                                 test.cover.right - test.cover.left,
+                                 test.cover.bottom - test.cover.top, NULL, NULL, session.moduleInstance,
+                                 NULL);
+    ASSERT_NE(nullptr, cover);
+    pumpFor(300);
+    EXPECT_NE(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "the cover is not on the screen";
+    DestroyWindow(cover);
+    if (test.systemRepaint) RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE);
+    pumpFor(500);
+    EXPECT_EQ(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "after the cover went";
+
+    DestroyWindow(test.preview ? parent : window);
+    EXPECT_FALSE(IsWindow(window));
+    drainQuit();
+    UnregisterClassA(saverClassName, session.moduleInstance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CoveredSaver,
+                         ::testing::Values(
+                             CoverCase{"full_screen", false, RECT{100, 80, 420, 300}, false},
+                             CoverCase{"preview", true, RECT{40, 30, 120, 100}, false},
+                             CoverCase{"full_screen_repainted", false, RECT{0, 0, 640, 480}, true},
+                             CoverCase{"preview_repainted", true, RECT{0, 0, 200, 200}, true}),
+                         [](const ::testing::TestParamInfo<CoverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

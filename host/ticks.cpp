@@ -1,0 +1,80 @@
+// The saver's clock: the engine ticks 200 times a second, and what its ticks
+// change goes to the screen at most once per display refresh. The window's
+// timer comes once per refresh and runs the ticks that fell due since the
+// last one, so the process wakes up at the display's pace, not the tick's.
+#include <algorithm>
+
+#include "host/saver.h"
+
+uint32_t displayRefreshRate() {
+    HDC screen = GetDC(NULL);
+    const int rate = screen ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen) ReleaseDC(NULL, screen);
+    // 0 and 1 stand for the hardware's default rate, which is not told.
+    return rate > 1 ? uint32_t(rate) : defaultRefreshRate;
+}
+
+UINT startTickClock(TickClock& tickClock) {
+    tickClock = TickClock();
+    tickClock.lastTime = GetTickCount();
+    tickClock.refreshRate = displayRefreshRate();
+    // Rounded up: two timer messages never come within one refresh.
+    const uint32_t period = (1000u + tickClock.refreshRate - 1) / tickClock.refreshRate;
+    return std::max<UINT>(period, tickMilliseconds);
+}
+
+void runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
+                 const std::function<void()>& afterTick) {
+    const DWORD now = GetTickCount();
+    // Differences of the 32-bit clock stay right when it wraps.
+    tickClock.elapsed += DWORD(now - tickClock.lastTime);
+    tickClock.lastTime = now;
+    uint64_t due = tickClock.elapsed / tickMilliseconds - tickClock.ticksRun;
+    // A loop held up for long (a slow machine, a system that slept) does
+    // not make up for all of it at once: the rest is let go.
+    if (due > ticksPerTimerLimit) {
+        tickClock.ticksRun += due - ticksPerTimerLimit;
+        due = ticksPerTimerLimit;
+    }
+    HDC dc = GetDC(window);
+    for (uint64_t i = 0; i < due; ++i) {
+        // A tick that shows nothing new (a maze still being seeded) leaves
+        // its changes for the next tick that does, as when each tick
+        // presented on its own.
+        if (engine.advanceTick()) tickClock.toPresent = true;
+        if (afterTick) afterTick();
+        ++tickClock.ticksRun;
+    }
+    // One presentation per refresh period at most, whenever the timer
+    // comes: everything changed since the last one goes out together.
+    const uint64_t period = tickClock.elapsed * tickClock.refreshRate / 1000u;
+    if (tickClock.toPresent && period != tickClock.presentedIn) {
+        tickClock.presentedIn = period;
+        tickClock.toPresent = false;
+        engine.presentFrame(dc);
+    }
+    ReleaseDC(window, dc);
+}
+
+void paintFromFrame(HWND window, const MazeEngine& engine) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (!dc) return;
+    const DibImage& image = engine.frameImage;
+    const RECT& area = paint.rcPaint;
+    if (area.left < area.right && area.top < area.bottom) {
+        // Before the first maze the frame is not shown yet: black, as the
+        // class's background (one fill, not a frame's worth of pixels).
+        if (!image.pixels() || engine.firstMazeAwaited()) {
+            FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        } else {
+            const MazeFrame frame = {image.rowPointer(image.height() - 1), image.width(),
+                                     image.height(), image.rowBytes()};
+            const FrameArea part = {std::max<int32_t>(area.left, 0), std::max<int32_t>(area.top, 0),
+                                    std::min<int32_t>(area.right, image.width()) - 1,
+                                    std::min<int32_t>(area.bottom, image.height()) - 1};
+            if (!part.empty()) presentToWindow(dc, frame, part);
+        }
+    }
+    EndPaint(window, &paint);
+}

@@ -1,0 +1,408 @@
+#!/usr/bin/env bash
+# The saver as a Wayland client, end to end under real compositors: sway
+# headless with two outputs (HEADLESS-1 640x480 at scale 1, HEADLESS-2
+# 800x600 device pixels at scale 2), screenshots taken with grim and
+# compared with maze-render's frames, keys typed with wtype, the pointer
+# moved through a virtual pointer; weston's headless backend for compositors
+# without a layer shell; swayidle starting the saver on idle.
+# sway refuses to run as root: as root, the compositor and the saver run as
+# an unprivileged user made for the tests.
+# Usage: wayland.sh CASE MAZESAVER MAZE_RENDER WAYLAND_POINTER
+set -u
+case_name=$1
+saver_built=$2
+render=$3
+pointer_built=$4
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+time_scale=${MAZE_E2E_TIME_SCALE:-1}
+
+unset SWAYLOCK_PLUGIN_OUTPUT_NAME WAYLAND_SOCKET WAYLAND_DISPLAY SWAYSOCK
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  # Last started first: the saver before the compositor.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL (wayland.$case_name): $*" >&2
+  for log in "$work"/*.log "$work"/*.err; do
+    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
+  done
+  exit 1
+}
+
+for tool in sway swaymsg grim wtype swayidle weston python3; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test)"
+done
+
+# The programs where the test user can run them.
+mkdir -p "$work/bin"
+cp "$saver_built" "$work/bin/mazesaver"
+cp "$pointer_built" "$work/bin/wayland_pointer"
+chmod 755 "$work/bin" "$work/bin/"*
+saver=$work/bin/mazesaver
+
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  user=mazesaver-e2e
+  if ! id -u "$user" >/dev/null 2>&1; then
+    # Another case may be making it at the same moment.
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+      "$user" 2>/dev/null || id -u "$user" >/dev/null 2>&1 || fail "cannot make the user $user"
+  fi
+  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+fi
+mkdir -p "$work/run" "$work/home"
+[ ${#as_user[@]} -gt 0 ] && chown "$user" "$work/run" "$work/home"
+chmod 700 "$work/run"
+
+# Runs a command as the test user in the compositor's session.
+# Before the compositor is up neither of its variables is set.
+session_env() {
+  session=(env -u DISPLAY -u XSCREENSAVER_WINDOW -u MAZESAVER_BACKEND -u WAYLAND_DISPLAY
+           -u SWAYSOCK HOME="$work/home" XDG_RUNTIME_DIR="$work/run")
+  [ -n "${WAYLAND_DISPLAY:-}" ] && session+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
+  [ -n "${SWAYSOCK:-}" ] && session+=(SWAYSOCK="$SWAYSOCK")
+}
+run() {
+  session_env
+  "${as_user[@]}" "${session[@]}" "$@"
+}
+# The same in the background: $! is then the program's own process (setpriv
+# and env replace themselves by it), so signals and wait reach the program.
+spawn() {
+  session_env
+  "${as_user[@]}" "${session[@]}" "$@" &
+}
+
+start_sway() {
+  printf 'default_border none\n' >"$work/sway.conf"
+  chmod 644 "$work/sway.conf"
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    spawn sway -c "$work/sway.conf" >"$work/sway.log" 2>&1
+  compositor_pid=$!
+  pids+=("$compositor_pid")
+  for _ in $(seq 100); do
+    SWAYSOCK=$(ls "$work/run"/sway-ipc.*.sock 2>/dev/null | head -n1)
+    WAYLAND_DISPLAY=$(cd "$work/run" && ls wayland-* 2>/dev/null | grep -v lock | head -n1)
+    [ -n "$SWAYSOCK" ] && [ -n "$WAYLAND_DISPLAY" ] && run swaymsg -t get_version >/dev/null 2>&1 &&
+      break
+    sleep 0.1
+  done
+  run swaymsg -t get_version >/dev/null 2>&1 || fail "sway did not start"
+  run swaymsg create_output >/dev/null || fail "no second output"
+  run swaymsg output HEADLESS-1 mode 640x480 position 0 0 >/dev/null
+  # Room on its left for HEADLESS-1 to grow: grim takes what overlaps the
+  # output at the higher scale.
+  run swaymsg output HEADLESS-2 mode 800x600 scale 2 position 1200 0 >/dev/null
+  run swaymsg -t get_outputs | grep -q '"scale": 2' || fail "HEADLESS-2 is not at scale 2"
+}
+
+start_saver() {
+  spawn "$saver" "$@" 2>"$work/saver.err"
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+# Writes a screenshot of an output to $work/NAME.ppm.
+shot() {
+  run grim -t ppm -o "$1" - >"$work/$1.ppm" 2>>"$work/grim.log" || fail "grim -o $1 failed"
+}
+
+# Waits until the output shows a maze: something lit inside a black edge
+# (before the saver's surface is there the compositor shows grey); its
+# screenshot is then in $work/NAME.ppm.
+expect_lit() {
+  local box
+  for _ in $(seq $((100 * time_scale))); do
+    shot "$1"
+    box=$(python3 "$here/shot.py" box "$work/$1.ppm")
+    read -r w h left top right bottom <<<"$box"
+    [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] && [ "$right" -lt "$w" ] &&
+      [ "$bottom" -lt "$h" ] && return 0
+    sleep 0.1
+  done
+  fail "no maze shown on $1 (lit: $box)"
+}
+
+# Nothing of ours on the output: one colour all over (the compositor's).
+expect_bare() {
+  shot "$1"
+  [ "$(python3 "$here/shot.py" colours "$work/$1.ppm")" = 1 ] || fail "something is shown on $1"
+}
+
+expect_black() {
+  shot "$1"
+  [ "$(python3 "$here/shot.py" hash "$work/$1.ppm")" = black ] || fail "$1 is not black"
+}
+
+# The output's screenshot is one of the frames of maze-render --size SIZE
+# --seed SEED (in its first 4000 ticks, 20 s of the saver's time).
+expect_frame() {
+  local output=$1 size=$2 seed=$3 hash
+  hash=$(python3 "$here/shot.py" hash "$work/$output.ppm")
+  "$render" --size "$size" --seed "$seed" --ticks 4000 --hash >"$work/frames-$size-$seed.txt" ||
+    fail "maze-render failed"
+  grep -q " fnv $hash\$" "$work/frames-$size-$seed.txt" ||
+    fail "$output does not show a frame of maze-render --size $size --seed $seed (hash $hash)"
+}
+
+# The output shows a maze of its size: something lit, no wider or higher
+# than seven tenths of the output and a border line, at least half that,
+# centred to within a corridor.
+expect_maze_of_size() {
+  local output=$1 box
+  box=$(python3 "$here/shot.py" box "$work/$output.ppm")
+  read -r w h left top right bottom <<<"$box"
+  [ "$box" != black ] || fail "$output is black"
+  local bw=$((right - left)) bh=$((bottom - top))
+  [ $((bw * 10)) -le $((w * 7 + 10)) ] && [ $((bh * 10)) -le $((h * 7 + 10)) ] &&
+    [ $((bw * 20)) -ge $((w * 7)) ] && [ $((bh * 20)) -ge $((h * 7)) ] ||
+    fail "$output: the maze's box ${bw}x${bh} does not fit a ${w}x${h} output"
+  local dx=$((left - (w - right))) dy=$((top - (h - bottom)))
+  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || fail "$output: the maze is not centred ($box)"
+}
+
+# Waits up to $1 seconds for the saver to end; fails unless its code is 0.
+expect_exit() {
+  for _ in $(seq $(($1 * 10 * time_scale))); do
+    if ! kill -0 "$saver_pid" 2>/dev/null; then
+      wait "$saver_pid"
+      local code=$?
+      [ "$code" = 0 ] || fail "exit code $code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the saver still runs after $1 s"
+}
+
+expect_running() {
+  kill -0 "$saver_pid" 2>/dev/null || { wait "$saver_pid"; fail "the saver ended (code $?)"; }
+}
+
+case "$case_name" in
+  root_outputs)
+    # A maze on each output at its size in device pixels, the first one's
+    # frames those of maze-render with the same seed, the second one's those
+    # of the next seed; on the scale-2 output frame pixels are screen pixels,
+    # so its walls are one pixel wide.
+    start_sway
+    start_saver --root --seed 7
+    expect_lit HEADLESS-1
+    expect_lit HEADLESS-2
+    expect_frame HEADLESS-1 640x480 7
+    expect_frame HEADLESS-2 800x600 8
+    # Keys end nothing here.
+    run wtype -s 300 q >/dev/null 2>&1 || fail "wtype failed"
+    sleep 1
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_named_output)
+    # swaylock-plugin names the one output a process is for.
+    start_sway
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 start_saver --root --seed 11
+    expect_lit HEADLESS-2
+    expect_frame HEADLESS-2 800x600 11
+    sleep 0.5
+    expect_bare HEADLESS-1
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_output_resized)
+    # A new output size: a new maze at that size.
+    start_sway
+    start_saver --root --seed 3
+    expect_lit HEADLESS-1
+    expect_frame HEADLESS-1 640x480 3
+    run swaymsg output HEADLESS-1 mode 800x600 >/dev/null
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
+      read -r w h left top right bottom <<<"$box"
+      # Until the new buffer is there the compositor's grey shows around the
+      # old one: the new maze has black all around.
+      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
+      sleep 0.2
+    done
+    expect_maze_of_size HEADLESS-1
+    [ $((right - left)) -gt 470 ] || fail "HEADLESS-1 still shows the 640x480 maze ($box)"
+    expect_running
+    ;;
+  root_compositor_killed)
+    start_sway
+    start_saver --root
+    expect_lit HEADLESS-1
+    kill -KILL "$compositor_pid"
+    expect_exit 5
+    ;;
+  backend_choice)
+    # WAYLAND_DISPLAY picks the compositor; MAZESAVER_BACKEND=x11 keeps to X11
+    # (none here); a compositor that cannot be reached, with no X display
+    # either, is reported.
+    start_sway
+    run env MAZESAVER_BACKEND=x11 "$saver" --root 2>"$work/x11.err"
+    code=$?
+    [ "$code" = 1 ] && grep -q "cannot open the X display" "$work/x11.err" ||
+      fail "MAZESAVER_BACKEND=x11 did not keep to X11 (code $code: $(cat "$work/x11.err"))"
+    WAYLAND_DISPLAY=no-such-socket run "$saver" --root 2>"$work/none.err"
+    code=$?
+    [ "$code" = 1 ] && grep -q "cannot reach the Wayland compositor (WAYLAND_DISPLAY=no-such-socket)" \
+      "$work/none.err" || fail "no message for an unreachable compositor (code $code)"
+    start_saver --root --seed 4
+    expect_lit HEADLESS-1
+    expect_frame HEADLESS-1 640x480 4
+    ;;
+  saver_outputs)
+    # The maze on the first output, black on the other.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    expect_maze_of_size HEADLESS-1
+    sleep 0.5
+    expect_black HEADLESS-2
+    expect_running
+    ;;
+  saver_output_added)
+    # An output that appears while it runs is covered black, and input there
+    # ends it too.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run swaymsg create_output >/dev/null || fail "no third output"
+    run swaymsg output HEADLESS-3 mode 320x240 position 3000 0 >/dev/null
+    for _ in $(seq 50); do
+      shot HEADLESS-3
+      [ "$(python3 "$here/shot.py" hash "$work/HEADLESS-3.ppm")" = black ] && break
+      sleep 0.2
+    done
+    expect_black HEADLESS-3
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_password_message)
+    # A password in use and no password component: a key asks for the check,
+    # whose message box shows above the maze, readable; OK closes it and the
+    # saver runs on.
+    start_sway
+    registry=$work/run/registry
+    mkdir -p "$registry/HKEY_CURRENT_USER/Control Panel/desktop" "$work/run/no-components"
+    printf '\001\000\000\000' >"$registry/HKEY_CURRENT_USER/Control Panel/desktop/ScreenSaveUsePassword"
+    [ ${#as_user[@]} -gt 0 ] && chown -R "$user" "$registry" "$work/run/no-components"
+    MAZESAVER_REGISTRY=$registry MAZESAVER_LIBRARY_PATH=$work/run/no-components start_saver /s
+    expect_lit HEADLESS-1
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      found=$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")
+      [ "$found" != none ] && break
+      sleep 0.2
+    done
+    [ "$found" != none ] || fail "no message box on HEADLESS-1"
+    read -r left top right bottom inked <<<"$found"
+    [ $((right - left)) -ge 200 ] && [ "$inked" -ge 100 ] ||
+      fail "the message box shows no text ($found)"
+    # In the middle of the output, above the maze.
+    dx=$((left - (640 - right))) dy=$((top - (480 - bottom)))
+    [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 40 ] || fail "the message box is not in the middle ($found)"
+    grep -q "パスワードを確認できません" "$work/saver.err" || fail "the message's text is not the check's"
+    expect_running
+    run wtype -s 300 -k Return >/dev/null 2>&1 || fail "wtype failed"
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      [ "$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")" = none ] && break
+      sleep 0.2
+    done
+    [ "$(python3 "$here/shot.py" paper "$work/HEADLESS-1.ppm")" = none ] ||
+      fail "the message box stays after Return"
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  saver_single_instance)
+    # A second full-screen saver on the same compositor ends at once with 0.
+    start_sway
+    start_saver /s
+    first_pid=$saver_pid
+    expect_lit HEADLESS-1
+    start_saver /s
+    expect_exit 3
+    saver_pid=$first_pid
+    expect_running
+    ;;
+  saver_key)
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_pointer)
+    # Moves that stay at the first place's height never end it, however far
+    # they go sideways; moves away in both directions do.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run "$work/bin/wayland_pointer" 10 0 20 2>>"$work/pointer.log" || fail "no virtual pointer"
+    sleep 0.5
+    expect_running
+    run "$work/bin/wayland_pointer" 10 10 10 2>>"$work/pointer.log" || fail "no virtual pointer"
+    expect_exit 5
+    ;;
+  saver_sigterm)
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  saver_compositor_killed)
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    kill -KILL "$compositor_pid"
+    expect_exit 5
+    ;;
+  swayidle)
+    # swayidle starts the saver after a second without input.
+    start_sway
+    printf '#!/bin/sh\necho $$ >"%s"\nexec "%s" --root --seed 5\n' "$work/run/saver.pid" "$saver" \
+      >"$work/bin/start-saver"
+    chmod 755 "$work/bin/start-saver"
+    spawn swayidle -w timeout 1 "$work/bin/start-saver" >"$work/swayidle.log" 2>&1
+    pids+=($!)
+    expect_lit HEADLESS-1
+    expect_frame HEADLESS-1 640x480 5
+    started=$(cat "$work/run/saver.pid")
+    kill -TERM "$started"
+    ;;
+  weston_fallback)
+    # No layer shell: a full-screen toplevel, said once on stderr.
+    spawn weston --backend=headless-backend.so --socket=wayland-weston --idle-time=0 \
+      --width=640 --height=480 >"$work/weston.log" 2>&1
+    compositor_pid=$!
+    pids+=("$compositor_pid")
+    for _ in $(seq 100); do [ -S "$work/run/wayland-weston" ] && break; sleep 0.1; done
+    [ -S "$work/run/wayland-weston" ] || fail "weston did not start"
+    WAYLAND_DISPLAY=wayland-weston start_saver /s
+    sleep $((2 * time_scale))
+    expect_running
+    [ "$(grep -c 'no layer shell' "$work/saver.err")" = 1 ] ||
+      fail "the fallback was not said once on stderr"
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+exit 0
