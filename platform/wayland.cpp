@@ -1229,9 +1229,8 @@ HWND rootWindow() { return reinterpret_cast<HWND>(rootHandleValue); }
 // no primary; the saver's maze is on the first). The compositor paces
 // presentation through frame callbacks anyway; this sets the timer's period.
 int refreshRate() {
-    for (Output* output : liveOutputs())
-        return (output->refreshMilliHertz + 500) / 1000;
-    return 0;
+    const std::vector<Output*> outputs = liveOutputs();
+    return outputs.empty() ? 0 : (outputs.front()->refreshMilliHertz + 500) / 1000;
 }
 
 // The table, member by member.

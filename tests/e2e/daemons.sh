@@ -20,13 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  for log in "$work"/*.log "$work"/*.err; do
-    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
-  done
-  exit 1
-}
+fail() { fail_with_logs "$case_name" "$@"; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 

@@ -28,13 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL (wayland.$case_name): $*" >&2
-  for log in "$work"/*.log "$work"/*.err; do
-    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
-  done
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
+fail() { fail_with_logs "wayland.$case_name" "$@"; }
 
 for tool in sway swaymsg grim wtype swayidle weston python3; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test)"

@@ -3,6 +3,18 @@
 # expect_ functions, saver_pid (the saver, a child of the script).
 
 now_ms() { date +%s%3N; }
+
+# fail_with_logs NAME MESSAGE...: says the case failed, shows the end of
+# every log and error file in $work, and ends the script with status 1.
+fail_with_logs() {
+  local name=$1 log
+  shift
+  echo "FAIL ($name): $*" >&2
+  for log in "$work"/*.log "$work"/*.err; do
+    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
+  done
+  exit 1
+}
 # Time limits on ending are multiplied by this (sanitizer builds run slower).
 time_scale=${MAZE_E2E_TIME_SCALE:-1}
 
