@@ -38,7 +38,10 @@ TEST_F(Tick, EverySmallWindowIsSafe) {
                 startEngine(w, h, view, uint32_t(w * 131 + h));
                 const bool lattice = engine.mazeState.columns > 0 && engine.mazeState.rows > 0;
                 for (int t = 0; t < 25; ++t) {
+                    const int presentedBefore = lastPresented.calls;
                     engine.mazeTick(nullptr);
+                    // Every tick presents, once for each area it changed.
+                    ASSERT_GT(lastPresented.calls, presentedBefore) << w << "x" << h;
                     if (!lattice) {
                         ASSERT_TRUE(isAllBlack(engine.frameImage)) << w << "x" << h << " " << view;
                         ASSERT_EQ(engine.phase(), MazePhase::building);
@@ -46,7 +49,6 @@ TEST_F(Tick, EverySmallWindowIsSafe) {
                         ASSERT_FALSE(hasRedPixel(engine.frameImage)) << w << "x" << h;
                     }
                 }
-                ASSERT_EQ(lastPresented.calls, 25);
                 stopEngine();
             }
 }
