@@ -236,7 +236,7 @@ struct MazeEngine {
     static const int32_t damageAreaLimit = 16;
     // About what one more area costs a device (a request, a call, a copy
     // set up) in pixels sent: two areas closer than this go out as one.
-    static const int64_t damageJoinSlack = 1024;
+    static const int64_t damageJoinSlack = 256;
 
     // Sets the bits of every white pixel of the finished maze, the entrance
     // and exit left open, in a cleared plane of the frame's size, from the
