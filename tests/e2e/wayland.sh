@@ -98,6 +98,44 @@ start_sway() {
   run swaymsg -t get_outputs | grep -q '"scale": 2' || fail "HEADLESS-2 is not at scale 2"
 }
 
+# A sway nested in the headless one (its wayland backend): each of its two
+# outputs, WL-1 640x480 and WL-2 480x360, is a window of the outer sway
+# filling one of the outer outputs, and killing that window unplugs the
+# output from the nested sway, as pulling a monitor's cable does. The
+# session's variables then name the nested sway; outer_sock the outer one.
+start_nested_sway() {
+  start_sway
+  run swaymsg output HEADLESS-2 mode 480x360 scale 1 position 640 0 >/dev/null
+  run swaymsg 'workspace 2 output HEADLESS-2; workspace 1 output HEADLESS-1; workspace 1;' \
+    'for_window [title="WL-2$"] move to workspace 2' >/dev/null || fail "cannot set up the outer sway"
+  outer_sock=$SWAYSOCK
+  local outer_display=$WAYLAND_DISPLAY nested_sock nested_display
+  WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_WL_OUTPUTS=2 \
+    spawn sway -c "$work/sway.conf" >"$work/nested-sway.log" 2>&1
+  pids+=($!)
+  for _ in $(seq 100); do
+    nested_sock=$(ls "$work/run"/sway-ipc.*.sock 2>/dev/null | grep -vx "$outer_sock" | head -n1)
+    nested_display=$(cd "$work/run" && ls wayland-* 2>/dev/null | grep -v lock |
+      grep -vx "$outer_display" | head -n1)
+    [ -n "$nested_sock" ] && [ -n "$nested_display" ] &&
+      SWAYSOCK=$nested_sock run swaymsg -t get_version >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  SWAYSOCK=$nested_sock WAYLAND_DISPLAY=$nested_display
+  for _ in $(seq 50); do
+    [ "$(run swaymsg -r -t get_outputs | python3 -c 'import json, sys
+print(" ".join("%s:%dx%d" % (o["name"], o["rect"]["width"], o["rect"]["height"])
+               for o in json.load(sys.stdin)))')" = "WL-1:640x480 WL-2:480x360" ] && return 0
+    sleep 0.1
+  done
+  fail "the nested sway's outputs are not 640x480 and 480x360"
+}
+
+# Unplugs an output of the nested sway.
+unplug() {
+  SWAYSOCK=$outer_sock run swaymsg "[title=\"$1\$\"] kill" >/dev/null || fail "cannot unplug $1"
+}
+
 start_saver() {
   spawn "$saver" "$@" 2>"$work/saver.err"
   saver_pid=$!
@@ -365,6 +403,71 @@ case "$case_name" in
     start_saver /s
     expect_lit HEADLESS-1
     kill -KILL "$compositor_pid"
+    expect_exit 5
+    ;;
+  saver_output_removed)
+    # An output unplugged while the saver runs is let go: the maze runs on
+    # on the other, and a key still ends it.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    sleep 0.5
+    expect_black WL-2
+    unplug WL-2
+    sleep 1
+    expect_running
+    expect_lit WL-1
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_maze_output_removed)
+    # The output with the maze unplugged: the maze goes on to the output
+    # left, at its size, and the saver still ends on a key.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    expect_lit WL-2
+    expect_maze_of_size WL-2
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_all_outputs_removed)
+    # No output left: the saver waits, drawing nowhere, and the maze comes
+    # back on an output plugged in then; SIGTERM ends it.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    unplug WL-2
+    sleep 1
+    expect_running
+    run swaymsg create_output >/dev/null || fail "no new output"
+    expect_lit WL-3
+    expect_maze_of_size WL-3
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_output_removed)
+    # The display mode lets an unplugged output go and runs on on the other,
+    # whichever goes; SIGTERM ends it with 0.
+    start_nested_sway
+    start_saver --root --seed 9
+    expect_lit WL-1
+    expect_lit WL-2
+    expect_frame WL-1 640x480 9
+    expect_frame WL-2 480x360 10
+    unplug WL-1
+    sleep 1
+    expect_running
+    shot WL-2
+    first=$(python3 "$here/shot.py" hash "$work/WL-2.ppm")
+    sleep 1
+    shot WL-2
+    [ "$(python3 "$here/shot.py" hash "$work/WL-2.ppm")" != "$first" ] || fail "WL-2 stands still"
+    expect_frame WL-2 480x360 10
+    kill -TERM "$saver_pid"
     expect_exit 5
     ;;
   swayidle)
