@@ -112,6 +112,14 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// FNV-1a (32 bits) of an output's name: names that differ in one letter
+// differ in many bits.
+uint32_t outputNameMix(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
+    return hash;
+}
+
 bool isOption(const char* argument, const char* name) {
     return strcmp(argument, name) == 0;
 }
@@ -249,6 +257,12 @@ int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
     if (options.seeded) {
         const uint32_t seed = options.seed;
         session.saverSeed = [seed] { return seed; };
+    } else if (const char* output = getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME")) {
+        // swaylock-plugin starts one process per output, all in the same
+        // second: the output's name mixed into the clock gives each output
+        // a maze of its own.
+        const uint32_t mix = outputNameMix(output);
+        session.saverSeed = [mix] { return clockSeed() ^ mix; };
     }
 
     WNDCLASSA windowClass = {};

@@ -319,13 +319,11 @@ void updateSize(Surface* surface) {
     for (ShmBuffer& buffer : surface->buffers)
         if (!buffer.busy) dropBuffer(buffer);
     surface->pending = Area{0, 0, width, height};
+    // Every window hears of it (the full-screen saver's too: its output's
+    // mode may change, or a new output be plugged in at one size and then
+    // set to another), for a maze of the new size.
     if (PlatformWindow* window = surface->window) {
-        if (window->attached) {
-            platformForeignResized(window, width, height);
-        } else {
-            window->width = width;
-            window->height = height;
-        }
+        platformForeignResized(window, width, height);
         window->needsErase = true;
     }
 }

@@ -39,6 +39,7 @@ done
 mkdir -p "$work/bin"
 cp "$saver_built" "$work/bin/mazesaver"
 cp "$pointer_built" "$work/bin/wayland_pointer"
+cp "$here/wayland_socket.py" "$work/bin/wayland_socket"
 chmod 755 "$work/bin" "$work/bin/"*
 saver=$work/bin/mazesaver
 
@@ -138,6 +139,14 @@ unplug() {
 
 start_saver() {
   spawn "$saver" "$@" 2>"$work/saver.err"
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+# The same on a connection to the compositor made beforehand and handed
+# over in WAYLAND_SOCKET, WAYLAND_DISPLAY unset, as swaylock-plugin does.
+start_saver_on_socket() {
+  spawn "$work/bin/wayland_socket" "$saver" "$@" 2>"$work/saver-$(( ${#pids[@]} )).err"
   saver_pid=$!
   pids+=("$saver_pid")
 }
@@ -249,6 +258,39 @@ case "$case_name" in
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
+  root_plugin_outputs)
+    # swaylock-plugin starts one process per output at once, each on a
+    # connection it made (WAYLAND_SOCKET) and told its output's name: two
+    # outputs of one size show two different mazes, not one maze twice.
+    start_sway
+    run swaymsg output HEADLESS-2 mode 640x480 scale 1 position 640 0 >/dev/null
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-1 start_saver_on_socket --root
+    first_pid=$saver_pid
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 start_saver_on_socket --root
+    # Early shots, while the walls are still being added to the first maze.
+    expect_lit HEADLESS-1
+    expect_lit HEADLESS-2
+    [ "$(python3 "$here/shot.py" nested "$work/HEADLESS-1.ppm" "$work/HEADLESS-2.ppm")" = apart ] ||
+      fail "HEADLESS-1 and HEADLESS-2 show the same maze"
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    saver_pid=$first_pid
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_plugin_seed)
+    # On a connection made beforehand, the named output's frames are those
+    # of maze-render with the seed given.
+    start_sway
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 start_saver_on_socket --root --seed 12
+    expect_lit HEADLESS-2
+    expect_frame HEADLESS-2 800x600 12
+    sleep 0.5
+    expect_bare HEADLESS-1
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
   root_output_resized)
     # A new output size: a new maze at that size.
     start_sway
@@ -303,6 +345,25 @@ case "$case_name" in
     sleep 0.5
     expect_black HEADLESS-2
     expect_running
+    ;;
+  saver_output_resized)
+    # A new mode for the output with the maze: a maze of the new size.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run swaymsg output HEADLESS-1 mode 800x600 >/dev/null
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
+      read -r w h left top right bottom <<<"$box"
+      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
+      sleep 0.2
+    done
+    expect_maze_of_size HEADLESS-1
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
     ;;
   saver_output_added)
     # An output that appears while it runs is covered black, and input there
