@@ -31,7 +31,7 @@ trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 fail() { fail_with_logs "wayland.$case_name" "$@"; }
 
-for tool in sway swaymsg grim wtype swayidle weston python3; do
+for tool in sway swaymsg grim wtype swayidle weston python3 Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test)"
 done
 
@@ -151,8 +151,29 @@ start_saver_on_socket() {
   pids+=("$saver_pid")
 }
 
-# Writes a screenshot of an output to $work/NAME.ppm.
+# weston's X11 backend in an Xvfb of the output's size, 640x480: the output
+# is weston's window, filling the X screen, so that xwd shows it and
+# xdotool's keys and pointer moves reach the saver as weston's real input.
+start_weston_x11() {
+  start_xvfb 640x480x24 "$work/xdisplay" "$work/xvfb.log" || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
+  spawn env DISPLAY="$DISPLAY" weston --backend=x11-backend.so --use-pixman --socket=wayland-weston \
+    --idle-time=0 --width=640 --height=480 >"$work/weston.log" 2>&1
+  compositor_pid=$!
+  pids+=("$compositor_pid")
+  for _ in $(seq 100); do [ -S "$work/run/wayland-weston" ] && break; sleep 0.1; done
+  [ -S "$work/run/wayland-weston" ] || fail "weston did not start"
+  WAYLAND_DISPLAY=wayland-weston
+}
+
+# Writes a screenshot of an output to $work/NAME.ppm; the output "weston"
+# is the X screen weston's window fills.
 shot() {
+  if [ "$1" = weston ]; then
+    xwd -root -silent | convert xwd:- ppm:"$work/weston.ppm" 2>>"$work/grim.log" ||
+      fail "no screenshot of the X screen"
+    return
+  fi
   run grim -t ppm -o "$1" - >"$work/$1.ppm" 2>>"$work/grim.log" || fail "grim -o $1 failed"
 }
 
@@ -557,6 +578,50 @@ case "$case_name" in
     expect_running
     [ "$(grep -c 'no layer shell' "$work/saver.err")" = 1 ] ||
       fail "the fallback was not said once on stderr"
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  weston_saver_key)
+    # Without a layer shell: the maze full screen on weston's output, said
+    # once on stderr, and a key ends it.
+    start_weston_x11
+    start_saver /s
+    expect_lit weston
+    expect_maze_of_size weston
+    [ "$(grep -c 'no layer shell' "$work/saver.err")" = 1 ] ||
+      fail "the fallback was not said once on stderr"
+    xdotool key a || fail "xdotool failed"
+    expect_exit 5
+    ;;
+  weston_saver_pointer)
+    # Moves along one line never end it; moves away in both directions do.
+    start_weston_x11
+    start_saver /s
+    expect_lit weston
+    for x in $(seq 100 20 400); do xdotool mousemove "$x" 200; sleep 0.05; done
+    sleep 0.5
+    expect_running
+    for d in $(seq 10 10 100); do xdotool mousemove $((400 + d)) $((200 + d)); sleep 0.05; done
+    expect_exit 5
+    ;;
+  weston_root_seed)
+    # The display mode's toplevel shows maze-render's frames.
+    start_weston_x11
+    start_saver --root --seed 6
+    expect_lit weston
+    # weston fades its output in from black when it starts: a screenshot
+    # that far on is compared.
+    "$render" --size 640x480 --seed 6 --ticks 4000 --hash >"$work/frames.txt" ||
+      fail "maze-render failed"
+    for _ in $(seq 50); do
+      shot weston
+      grep -q " fnv $(python3 "$here/shot.py" hash "$work/weston.ppm")\$" "$work/frames.txt" && break
+      sleep 0.1
+    done
+    expect_frame weston 640x480 6
+    xdotool key a || fail "xdotool failed"
+    sleep 1
+    expect_running
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
