@@ -312,6 +312,17 @@ case "$case_name" in
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
+  root_seeding_sigterm)
+    # A second output's 8K maze takes seconds to seed (this seed more than
+    # most): SIGTERM while it is seeded ends the saver at once.
+    start_sway
+    run swaymsg output HEADLESS-2 mode 7680x4320 scale 1 position 640 0 >/dev/null
+    start_saver --root --seed 1767000745
+    sleep 1
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit_ms 3000
+    ;;
   root_output_resized)
     # A new output size: a new maze at that size.
     start_sway
