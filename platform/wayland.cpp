@@ -10,9 +10,10 @@
 // every output gets its own window, and its own maze, at its size.
 //
 // Sizes are device pixels: a surface's buffer is its size in the compositor's
-// logical units times the output's scale (or the fractional scale the
-// compositor prefers, shown through a viewport), so one frame pixel is one
-// pixel on the screen. The monitors are the outputs in the order the
+// logical units times the output's scale, or, where the compositor offers
+// fractional scales and viewports, the output's mode for a surface over a
+// whole output (the fractional scale the compositor prefers for others),
+// shown through a viewport; so one frame pixel is one pixel on the screen. The monitors are the outputs in the order the
 // compositor announced them (Wayland has no primary: the first stands for
 // it), side by side from x = 0 at their device-pixel sizes.
 //
@@ -301,7 +302,20 @@ void updateSize(Surface* surface) {
     if (!surface->configured) return;
     int width, height;
     int scale = surface->output ? std::max(surface->output->scale, 1) : 1;
-    if (surface->scale120 && surface->viewport) {
+    int modeWidth = 0, modeHeight = 0;
+    if (surface->output) deviceSize(*surface->output, &modeWidth, &modeHeight);
+    if (surface->viewport && surface->boxWidth <= 0 && modeWidth > 0 && modeHeight > 0) {
+        // A surface over a whole output is the output's mode, pixel for
+        // pixel, shown through the viewport: right from the first configure,
+        // before the compositor has told the fractional scale it prefers
+        // (KWin says 1 until the surface is on the output), so that the first
+        // maze is already the one at the output's size.
+        width = modeWidth;
+        height = modeHeight;
+        wp_viewport_set_destination(surface->viewport, surface->logicalWidth,
+                                    surface->logicalHeight);
+        wl_surface_set_buffer_scale(surface->surface, 1);
+    } else if (surface->scale120 && surface->viewport) {
         width = int(std::lround(double(surface->logicalWidth) * surface->scale120 / 120.0));
         height = int(std::lround(double(surface->logicalHeight) * surface->scale120 / 120.0));
         wp_viewport_set_destination(surface->viewport, surface->logicalWidth,

@@ -3,8 +3,10 @@
 # headless with two outputs (HEADLESS-1 640x480 at scale 1, HEADLESS-2
 # 800x600 device pixels at scale 2), screenshots taken with grim and
 # compared with maze-render's frames, keys typed with wtype, the pointer
-# moved through a virtual pointer; weston's headless backend for compositors
-# without a layer shell; swayidle starting the saver on idle.
+# moved through a virtual pointer; a sway nested in it whose outputs can be
+# unplugged; weston's headless backend and its X11 backend in an Xvfb for
+# compositors without a layer shell; KWin for fractional scaling; swayidle
+# starting the saver on idle.
 # sway refuses to run as root: as root, the compositor and the saver run as
 # an unprivileged user made for the tests.
 # Usage: wayland.sh CASE MAZESAVER MAZE_RENDER WAYLAND_POINTER
@@ -633,6 +635,42 @@ case "$case_name" in
     xdotool key a || fail "xdotool failed"
     sleep 1
     expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  kwin_fractional_scale)
+    # KWin offers fractional scaling: on a 1.5-scale output of 800 x 600
+    # logical pixels (1200 x 900 device pixels) every buffer the saver makes
+    # is 1200 x 900, shown 1:1 through a viewport of 800 x 600, from the
+    # first one on, so one frame pixel is one screen pixel (walls one device
+    # pixel wide). KWin has no screenshot protocol a client may use without
+    # D-Bus: the buffers are read from the saver's own protocol log.
+    command -v kwin_wayland >/dev/null || fail "kwin_wayland is missing (scripts/install-deps.sh test)"
+    # A copy without the file capability the installed program carries,
+    # which a container without that capability refuses to run.
+    cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+    chmod 755 "$work/bin/kwin_wayland"
+    spawn "$work/bin/kwin_wayland" --virtual --width 800 --height 600 --scale 1.5 \
+      --socket wayland-kwin --no-lockscreen >"$work/kwin.log" 2>&1
+    compositor_pid=$!
+    pids+=("$compositor_pid")
+    for _ in $(seq 200); do [ -S "$work/run/wayland-kwin" ] && break; sleep 0.1; done
+    [ -S "$work/run/wayland-kwin" ] || fail "KWin did not start"
+    WAYLAND_DISPLAY=wayland-kwin WAYLAND_DEBUG=1 start_saver --root --seed 4
+    for _ in $(seq $((100 * time_scale))); do
+      grep -q 'preferred_scale(180)' "$work/saver.err" &&
+        grep -q 'create_buffer' "$work/saver.err" && break
+      sleep 0.1
+    done
+    grep -q 'preferred_scale(180)' "$work/saver.err" || fail "KWin did not prefer the scale 1.5"
+    sleep 1
+    expect_running
+    buffers=$(grep -o 'create_buffer(new id wl_buffer@[0-9]*, 0, [0-9]*, [0-9]*' "$work/saver.err" |
+      awk -F', ' '{ print $3 "x" $4 }' | sort -u)
+    [ "$buffers" = 1200x900 ] || fail "buffers of $(echo $buffers), not only 1200x900"
+    grep -q 'wp_viewport@[0-9]*.set_destination(800, 600)' "$work/saver.err" ||
+      fail "no viewport of 800 x 600"
+    ! grep -q 'set_buffer_scale([^1]' "$work/saver.err" || fail "a buffer scale other than 1"
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
