@@ -651,13 +651,15 @@ const wl_registry_listener registryListener = {registryGlobal, registryGlobalRem
 // ---- Connection ----
 
 // The compositor is gone: every window goes as if destroyed by someone else
-// (the saver's teardown runs, its quit ends the loop with 0).
+// (the saver's teardown runs, its quit ends the loop with 0), the maze
+// window waiting for an output too.
 void connectionLost() {
     if (wl.lost) return;
     wl.lost = true;
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && window->native) platformWindowGone(window);
+        if (window->alive && (window->native || window == wl.homeless))
+            platformWindowGone(window);
     }
 }
 

@@ -115,7 +115,8 @@ start_nested_sway() {
   local outer_display=$WAYLAND_DISPLAY nested_sock nested_display
   WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_WL_OUTPUTS=2 \
     spawn sway -c "$work/sway.conf" >"$work/nested-sway.log" 2>&1
-  pids+=($!)
+  nested_pid=$!
+  pids+=("$nested_pid")
   for _ in $(seq 100); do
     nested_sock=$(ls "$work/run"/sway-ipc.*.sock 2>/dev/null | grep -vx "$outer_sock" | head -n1)
     nested_display=$(cd "$work/run" && ls wayland-* 2>/dev/null | grep -v lock |
@@ -542,6 +543,18 @@ case "$case_name" in
     expect_lit WL-3
     expect_maze_of_size WL-3
     kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  saver_no_output_compositor_killed)
+    # No output left, then the compositor killed: the saver ends with 0.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    unplug WL-2
+    sleep 1
+    expect_running
+    kill -KILL "$nested_pid"
     expect_exit 5
     ;;
   root_output_removed)
