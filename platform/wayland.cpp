@@ -13,9 +13,10 @@
 // logical units times the output's scale, or, where the compositor offers
 // fractional scales and viewports, the output's mode for a surface over a
 // whole output (the fractional scale the compositor prefers for others),
-// shown through a viewport; so one frame pixel is one pixel on the screen. The monitors are the outputs in the order the
-// compositor announced them (Wayland has no primary: the first stands for
-// it), side by side from x = 0 at their device-pixel sizes.
+// shown through a viewport; so one frame pixel is one pixel on the screen.
+// The monitors are the outputs in the order the compositor announced them
+// (Wayland has no primary: the first stands for it), side by side from x = 0
+// at their device-pixel sizes.
 //
 // Presenting: what the program draws goes into a copy of the surface in
 // memory and is committed from there, only the changed rectangle copied and
@@ -769,15 +770,15 @@ void coverNewOutputs(bool mayCreate) {
     }
 }
 
-// After each dispatch: windows whose surfaces the compositor closed go,
+// After each dispatch: surfaces the compositor closed are dealt with, and
 // outputs that have appeared get the display mode's window, or a black cover
-// while the full-screen saver runs.
-// A surface closed on an output that is still there was closed for another
-// reason (the compositor's or the user's): under the full-screen saver, the
-// saver ends (with 0, as when its window is destroyed); a display-mode window
-// goes, and the mode ends with its last one. A surface on an output that went
-// away is let go: the saver's black windows and covers there go, the maze
-// window moves on (rehome), a display-mode window there goes.
+// while the full-screen saver runs. A surface closed on an output that is
+// still there was closed for another reason (the compositor's or the
+// user's): under the full-screen saver, the saver ends (with 0, as when its
+// window is destroyed); a display-mode window goes, and the mode ends with
+// its last one. A surface on an output that went away is let go: the saver's
+// black windows and covers there go, the maze window moves on (rehome), a
+// display-mode window there goes.
 void afterDispatch() {
     // A compositor may close the surfaces before it removes the output's
     // global: a roundtrip brings a removal sent with the close.
