@@ -271,6 +271,23 @@ case "$case_name" in
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
+  root_output_added)
+    # An output plugged in while it runs gets a maze of its own, of the next
+    # seed, at its size.
+    start_sway
+    start_saver --root --seed 7
+    expect_lit HEADLESS-1
+    expect_lit HEADLESS-2
+    # Made and given its mode in one command: the saver sees it at 320x240
+    # from the first.
+    run swaymsg 'create_output; output HEADLESS-3 mode 320x240 position 3000 0' >/dev/null ||
+      fail "no third output"
+    expect_lit HEADLESS-3
+    expect_frame HEADLESS-3 320x240 9
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
   root_named_output)
     # swaylock-plugin names the one output a process is for.
     start_sway
