@@ -233,10 +233,10 @@ struct MazeEngine {
     // The whole frame must go out on the next presentation (a new maze, or
     // the device lost what it was shown): one area, at once.
     void damageWholeFrame();
-    static const int32_t damageAreaLimit = 16;
+    static constexpr int32_t damageAreaLimit = 16;
     // About what one more area costs a device (a request, a call, a copy
     // set up) in pixels sent: two areas closer than this go out as one.
-    static const int64_t damageJoinSlack = 256;
+    static constexpr int64_t damageJoinSlack = 256;
 
     // Sets the bits of every white pixel of the finished maze, the entrance
     // and exit left open, in a cleared plane of the frame's size, from the

@@ -86,8 +86,8 @@ Area joined(Area a, const Area& b) {
 // close to (the join adds at most joinSlack pixels); with every place
 // taken, the two whose join adds the fewest pixels become one.
 struct AreaList {
-    static const int capacity = 16;
-    static const int64_t joinSlack = 256;
+    static constexpr int capacity = 16;
+    static constexpr int64_t joinSlack = 256;
     Area areas[capacity];
     int count = 0;
 
