@@ -87,12 +87,16 @@ struct FrameArea {
 // Whatever the engine's user shows frames on, passed through untouched.
 typedef void* MazeDevice;
 
-// Receives every presented frame and the part of it to show now (clipped to
-// the frame, possibly empty): what changed since the previous presentation,
-// or, when that is more than the engine's presentPixelLimit, the next band of
-// it (the rest follows in later presentations, so a tick may hand over two
-// parts). A device that keeps what it was shown needs only that part; others
-// take the whole frame.
+// Receives every presented frame and a part of it to show now (inside the
+// frame, possibly empty). One presentation calls it once for each area
+// changed since the previous presentation (the engine keeps up to
+// MazeEngine::damageAreaLimit of them, apart where the changes lie apart),
+// and once with an empty area when nothing changed. When the changes are
+// more than the engine's presentPixelLimit, one of the calls carries the
+// next band of them instead (the rest follows in later presentations). A
+// device that keeps what it was shown needs only those parts, and may show
+// them all together once the presentation is over; others take the whole
+// frame.
 typedef void (*FramePresenter)(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
 
 struct MazeEngine;
@@ -219,11 +223,20 @@ struct MazeEngine {
     // framePresenter; nothing without a presenter or a pixel store.
     void presentFrame(MazeDevice device);
 
-    // Marks an area of the frame as changed (inclusive corners).
+    // Marks an area of the frame as changed (inclusive corners). The changes
+    // since the last presentation are kept as up to damageAreaLimit areas:
+    // an area joins one it overlaps or lies so close to that the join adds
+    // at most damageJoinSlack pixels; when all are taken, the two whose
+    // join adds the fewest pixels become one. No allocation, a few
+    // comparisons a call.
     void damageFrame(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The whole frame must go out on the next presentation (a new maze, or
-    // the device lost what it was shown).
+    // the device lost what it was shown): one area, at once.
     void damageWholeFrame();
+    static constexpr int32_t damageAreaLimit = 16;
+    // About what one more area costs a device (a request, a call, a copy
+    // set up) in pixels sent: two areas closer than this go out as one.
+    static constexpr int64_t damageJoinSlack = 256;
 
     // Sets the bits of every white pixel of the finished maze, the entrance
     // and exit left open, in a cleared plane of the frame's size, from the
@@ -296,8 +309,11 @@ private:
     // walker has stepped since the maze was completed).
     bool glowDrawn = false;
     int32_t glowX = 0, glowY = 0;
-    // The part of frameImage changed since it was last presented.
-    FrameArea frameDamage{0, 0, -1, -1};
+    // The parts of frameImage changed since it was last presented, each
+    // inside the frame and none empty (see damageFrame).
+    FrameArea damageAreas[damageAreaLimit];
+    int32_t damageCount = 0;
+    void addDamage(FrameArea area);
     // What is still to go out of a large change (see presentPixelLimit).
     FrameArea pendingPresentation{0, 0, -1, -1};
 };

@@ -23,7 +23,8 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
     randomGeneratorState = seed;
     record = PostRecord();
     glowDrawn = false;
-    frameDamage = pendingPresentation = {0, 0, -1, -1};
+    damageCount = 0;
+    pendingPresentation = {0, 0, -1, -1};
     bool created = false;
     if (createImages) {
         // Both are tried: a frame without a trail still shows the build.

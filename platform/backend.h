@@ -73,7 +73,14 @@ struct PlatformBackend {
     // can ever happen (no timer and no input to wait for).
     bool (*wait)(int timeoutMs) = nullptr;
 
+    // Puts part of a frame into the window. The parts presented through one
+    // device context (GetDC or BeginPaint up to its release) make one
+    // presentation: a backend may hold them until presented() and then show
+    // them together.
     void (*present)(PlatformWindow* window, const DibCopy& copy) = nullptr;
+    // The presentation through a device context is over (ReleaseDC,
+    // EndPaint) and had at least one part; null: nothing to do then.
+    void (*presented)(PlatformWindow* window) = nullptr;
     void (*fill)(PlatformWindow* window, const RECT& rect, int red, int green, int blue) = nullptr;
 
     bool (*getCursor)(POINT* point) = nullptr;

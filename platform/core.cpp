@@ -514,6 +514,7 @@ HDC GetDC(HWND window) {
     DeviceContext* context = new DeviceContext();
     context->window = findLiveWindow(window);
     context->stretchMode = BLACKONWHITE;
+    context->presented = false;
     liveContexts.push_back(context);
     return reinterpret_cast<HDC>(context);
 }
@@ -522,6 +523,12 @@ int ReleaseDC(HWND, HDC dc) {
     DeviceContext* context = liveContext(dc);
     if (!context) return 0;
     liveContexts.erase(std::find(liveContexts.begin(), liveContexts.end(), context));
+    // What went out through it is one presentation: the backend may show it
+    // now (the window may have gone meanwhile).
+    PlatformWindow* window = context->window;
+    const PlatformBackend& backend = platformBackend();
+    if (context->presented && window && window->alive && window->native && backend.presented)
+        backend.presented(window);
     delete context;
     return 1;
 }
@@ -678,6 +685,7 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
                      scanLines, static_cast<const uint8_t*>(bits), header, &copy))
         return int(scanLines);
     platformBackend().present(window, copy);
+    context->presented = true;
     return int(scanLines);
 }
 

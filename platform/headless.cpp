@@ -39,7 +39,7 @@ struct HeadlessState {
     std::vector<HeadlessMessageBox> boxes;
     std::vector<HeadlessCursorCall> cursorCalls;
     std::vector<std::string> log;
-    std::vector<std::pair<HWND, int>> presents;
+    std::vector<std::pair<HWND, HeadlessPresents>> presents;
     void (*idleHook)(void*);
     void* idleContext;
     void (*boxHook)(void*);
@@ -331,6 +331,13 @@ bool headlessCursorVisible() { return platform.cursorCount >= 0; }
 
 namespace {
 
+HeadlessPresents& presentsTo(HWND window) {
+    for (auto& entry : state.presents)
+        if (entry.first == window) return entry.second;
+    state.presents.push_back({window, HeadlessPresents()});
+    return state.presents.back().second;
+}
+
 void present(PlatformWindow* window, const DibCopy& copy) {
     std::vector<uint8_t>& shown = shownOf(window);
     for (int j = 0; j < copy.height; ++j) {
@@ -341,14 +348,12 @@ void present(PlatformWindow* window, const DibCopy& copy) {
         std::memcpy(target, source, size_t(copy.width) * 3u);
         for (int i = 0; i < copy.width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
     }
-    for (auto& entry : state.presents) {
-        if (entry.first == window->handle) {
-            ++entry.second;
-            return;
-        }
-    }
-    state.presents.push_back({window->handle, 1});
+    HeadlessPresents& counts = presentsTo(window->handle);
+    ++counts.parts;
+    counts.pixels += int64_t(copy.width) * int64_t(copy.height);
 }
+
+void presented(PlatformWindow* window) { ++presentsTo(window->handle).presentations; }
 
 void fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
     std::vector<uint8_t>& shown = shownOf(window);
@@ -426,10 +431,12 @@ int headlessShownPixel(HWND window, int x, int y, int* red, int* green, int* blu
     return 1;
 }
 
-int headlessPresentCount(HWND window) {
+int headlessPresentCount(HWND window) { return headlessPresents(window).presentations; }
+
+HeadlessPresents headlessPresents(HWND window) {
     for (const auto& entry : state.presents)
         if (entry.first == window) return entry.second;
-    return 0;
+    return HeadlessPresents();
 }
 
 std::vector<HeadlessTimer> headlessTimers() {
@@ -462,6 +469,7 @@ PlatformBackend makeHeadlessBackend() {
     backend.readEvents = [] {};
     backend.wait = wait;
     backend.present = present;
+    backend.presented = presented;
     backend.fill = fill;
     backend.getCursor = getCursor;
     backend.setCursor = setCursor;

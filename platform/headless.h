@@ -112,8 +112,18 @@ bool headlessCursorVisible();
 const std::vector<uint8_t>* headlessShown(HWND window);
 // 1 and the colour when x, y lies in the window, otherwise 0.
 int headlessShownPixel(HWND window, int x, int y, int* red, int* green, int* blue);
-// How many SetDIBitsToDevice calls reached the window.
+// How many presentations reached the window: the SetDIBitsToDevice calls
+// made through one device context (GetDC or BeginPaint up to its release)
+// count as one.
 int headlessPresentCount(HWND window);
+// Everything presented to the window: presentations as above, the
+// SetDIBitsToDevice calls (parts) that made them and the pixels they copied.
+struct HeadlessPresents {
+    int presentations = 0;
+    int64_t parts = 0;
+    int64_t pixels = 0;
+};
+HeadlessPresents headlessPresents(HWND window);
 
 // Timers now set, as window and identifier pairs with their interval.
 struct HeadlessTimer {

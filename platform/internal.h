@@ -46,6 +46,7 @@ struct PlatformWindow {
 struct DeviceContext {
     PlatformWindow* window;  // null for the screen
     int stretchMode;
+    bool presented;  // a part of a frame went to the window through it
 };
 
 struct PlatformTimer {

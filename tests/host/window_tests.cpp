@@ -294,6 +294,60 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"hz240", 240, 5, 240}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
+// A batch of ticks grows walls far apart, the further apart the larger the
+// maze. What goes out are the areas that changed, not the rectangle around
+// all of a batch's changes, so for the same seed (the same corridor) the
+// pixels presented a second while walls grow are about the same on a 4K and
+// an 8K screen (the larger maze's walls wander a little further: a fifth
+// more here); one rectangle per presentation sends over three times as many
+// at 8K. Each presentation is a few parts, at most one a refresh.
+TEST_F(WindowTest, PixelsPresentedASecondDoNotGrowWithTheScreen) {
+    const int sizes[2][2] = {{3840, 2160}, {7680, 4320}};
+    const int seconds = 60;
+    int64_t wallPixels[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0) {
+            // The first saver's windows and class go with the display.
+            session.stop();
+            headlessStart();
+            freshSession();
+            session.moduleInstance = reinterpret_cast<HINSTANCE>(this);
+        }
+        headlessSetRefreshRate(60);
+        session.saverSeed = [] { return uint32_t(1700000997); };
+        headlessSetScreenSize(sizes[i][0], sizes[i][1]);
+        headlessPlaceCursor(100, 100);
+        session.saverMode = 2;
+        ASSERT_EQ(session.createSaverWindow(0), 0);
+        HWND window = session.saverWindow;
+        const MazeEngine& engine = session.saverEngine;
+        int64_t parts = 0;
+        int presentations = 0;
+        const uint64_t end = headlessTime() + uint64_t(seconds) * 1000u;
+        while (headlessTime() < end) {
+            // A new maze goes out in bands: the same whatever else is sent.
+            const bool newMaze = engine.firstMazeAwaited() || !engine.pendingArea().empty() ||
+                                 engine.phase() == MazePhase::awaitingMaze;
+            const uint64_t restarts = engine.restarts();
+            const HeadlessPresents before = headlessPresents(window);
+            headlessRunFor(17);
+            const HeadlessPresents after = headlessPresents(window);
+            ASSERT_LE(after.presentations - before.presentations, 1);
+            ASSERT_LE(after.parts - before.parts, MazeEngine::damageAreaLimit + 1);
+            if (newMaze || engine.restarts() != restarts || !engine.pendingArea().empty()) continue;
+            wallPixels[i] += after.pixels - before.pixels;
+            parts += after.parts - before.parts;
+            presentations += after.presentations - before.presentations;
+        }
+        EXPECT_GT(presentations, seconds * 60 * 9 / 10) << sizes[i][0];
+        EXPECT_LE(parts, int64_t(presentations) * 4) << sizes[i][0];
+        EXPECT_GT(wallPixels[i], 0);
+    }
+    EXPECT_LE(wallPixels[1] * 2, wallPixels[0] * 3)
+        << "pixels a second: " << wallPixels[0] / seconds << " at 4K, " << wallPixels[1] / seconds
+        << " at 8K";
+}
+
 // A loop held up for a second (here: the timer stopped while the clock
 // runs on) does not make up every tick it missed at once: the next timer
 // message runs ticksPerTimerLimit ticks and lets the rest go, and the clock

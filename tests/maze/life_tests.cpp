@@ -105,7 +105,9 @@ TEST_P(MazeLife, GrowsSolvesAndWalksOut) {
         const MazePhase phaseBefore = engine.phase();
         const int32_t presentedBefore = lastPresented.calls;
         engine.mazeTick(nullptr);
-        ASSERT_EQ(lastPresented.calls, presentedBefore + 1);
+        // Every tick presents: once for each area it changed, at least once.
+        ASSERT_GE(lastPresented.calls, presentedBefore + 1);
+        ASSERT_LE(lastPresented.calls, presentedBefore + MazeEngine::damageAreaLimit);
         ASSERT_EQ(lastPresented.frame.bits, engine.frameImage.pixels());
         ASSERT_FALSE(hasRedPixel(engine.frameImage)) << "tick " << ticks;
         if (phaseBefore != MazePhase::walking && engine.phase() == MazePhase::walking) {

@@ -38,7 +38,10 @@ TEST_F(Tick, EverySmallWindowIsSafe) {
                 startEngine(w, h, view, uint32_t(w * 131 + h));
                 const bool lattice = engine.mazeState.columns > 0 && engine.mazeState.rows > 0;
                 for (int t = 0; t < 25; ++t) {
+                    const int presentedBefore = lastPresented.calls;
                     engine.mazeTick(nullptr);
+                    // Every tick presents, once for each area it changed.
+                    ASSERT_GT(lastPresented.calls, presentedBefore) << w << "x" << h;
                     if (!lattice) {
                         ASSERT_TRUE(isAllBlack(engine.frameImage)) << w << "x" << h << " " << view;
                         ASSERT_EQ(engine.phase(), MazePhase::building);
@@ -46,7 +49,6 @@ TEST_F(Tick, EverySmallWindowIsSafe) {
                         ASSERT_FALSE(hasRedPixel(engine.frameImage)) << w << "x" << h;
                     }
                 }
-                ASSERT_EQ(lastPresented.calls, 25);
                 stopEngine();
             }
 }
@@ -408,6 +410,172 @@ TEST(Phases, ALifeMadeElsewhereGoesThroughEveryPhaseWithTheFramesOfOneMadeInTheT
     EXPECT_EQ(elsewhere.phase(), MazePhase::walking);
     reference.releaseImages();
     elsewhere.releaseImages();
+}
+
+}  // namespace
+
+namespace {
+
+// A device that keeps what it was shown (the screen above) and counts, for
+// each presentation, the areas and pixels it was handed and the rectangle
+// around them: what one rectangle per presentation would have sent.
+struct AreaCounts {
+    int calls = 0, mostCalls = 0;
+    int64_t pixels = 0, aroundPixels = 0;
+    FrameArea around{0, 0, -1, -1};
+    std::vector<FrameArea> areas;  // of the last presentation
+};
+AreaCounts counts;
+
+int64_t pixelsIn(const FrameArea& a) {
+    return a.empty() ? 0 : int64_t(a.right - a.left + 1) * (a.bottom - a.top + 1);
+}
+
+void keepAndCountAreas(MazeDevice device, const MazeFrame& frame, const FrameArea& changed) {
+    keepChanged(device, frame, changed);
+    ++counts.calls;
+    if (changed.empty()) return;
+    counts.areas.push_back(changed);
+    counts.pixels += pixelsIn(changed);
+    counts.around = counts.around.joined(changed);
+}
+
+// One presentation: the counts of this one start afresh.
+void presentCounting() {
+    counts.calls = 0;
+    counts.areas.clear();
+    counts.around = {0, 0, -1, -1};
+    engine.presentFrame(nullptr);
+    counts.mostCalls = std::max(counts.mostCalls, counts.calls);
+    counts.aroundPixels += pixelsIn(counts.around);
+}
+
+// The saver runs several ticks and then presents once: the walls of those
+// ticks lie far apart, and the areas handed over must still hold every
+// pixel that changed. After each presentation the screen is the frame
+// (but for the bands still to go out), through builds, completions, walks
+// and restarts; each presentation makes at most damageAreaLimit calls (one
+// more for a band), and while walls grow the areas carry far fewer pixels
+// than one rectangle around them would.
+TEST(DamageAreas, CoverEveryChangedPixelOfTicksPresentedTogether) {
+    struct Case {
+        int32_t width, height;
+        MazeView view;
+        uint32_t seed;
+        int ticksPerPresentation;
+        int64_t limit;
+        // The most pixels sent while walls grow, against one rectangle each
+        // (0: not checked; bands under a small limit carry nearly all).
+        int64_t percentOfAround;
+    };
+    for (const Case& c : {Case{160, 120, MazeView::fullScreen, 8, 1, 0, 0},
+                          Case{152, 112, MazeView::preview, 3, 4, 0, 0},
+                          Case{640, 480, MazeView::fullScreen, 1767000746, 4, 0, 50},
+                          Case{640, 480, MazeView::fullScreen, 21, 13, 0, 50},
+                          Case{800, 600, MazeView::fullScreen, 1700000997, 40, 0, 50},
+                          Case{640, 480, MazeView::fullScreen, 1767000747, 4, 20000, 50},
+                          Case{97, 203, MazeView::fullScreen, 42, 7, 97, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " seed " << c.seed
+                                          << " ticks " << c.ticksPerPresentation);
+        screenWidth = c.width;
+        screenHeight = c.height;
+        screen.assign(size_t(c.width) * size_t(c.height) * 3, 0x55);
+        counts = AreaCounts();
+        startEngine(c.width, c.height, c.view, c.seed);
+        engine.framePresenter = keepAndCountAreas;
+        engine.presentPixelLimit = c.limit;
+        int64_t buildPixels = 0, buildAround = 0;
+        for (int presentation = 0; presentation < 200000 && engine.restarts() < 2; ++presentation) {
+            const MazePhase phase = engine.phase();
+            const bool bandsBefore = !engine.pendingArea().empty();
+            for (int t = 0; t < c.ticksPerPresentation; ++t) engine.advanceTick();
+            const int64_t pixelsBefore = counts.pixels, aroundBefore = counts.aroundPixels;
+            presentCounting();
+            ASSERT_TRUE(screenShowsFrameOutside(engine.pendingArea())) << "presentation " << presentation;
+            if (engine.pendingArea().empty()) {
+                ASSERT_TRUE(screenShowsFrame()) << "presentation " << presentation;
+            }
+            // Wall growth only: a new maze is the whole frame whatever is sent.
+            if (phase == MazePhase::building && engine.phase() == MazePhase::building &&
+                !bandsBefore && engine.pendingArea().empty() && counts.around.left >= 0 &&
+                pixelsIn(counts.around) < int64_t(c.width) * c.height) {
+                buildPixels += counts.pixels - pixelsBefore;
+                buildAround += counts.aroundPixels - aroundBefore;
+            }
+        }
+        EXPECT_EQ(engine.restarts(), 2u);
+        EXPECT_GE(counts.mostCalls, 1);
+        EXPECT_LE(counts.mostCalls, MazeEngine::damageAreaLimit + (c.limit > 0 ? 1 : 0));
+        if (c.percentOfAround) {
+            ASSERT_GT(buildAround, 0);
+            EXPECT_LE(buildPixels * 100, buildAround * c.percentOfAround)
+                << buildPixels << " pixels in areas, " << buildAround << " in one rectangle each";
+        }
+        stopEngine();
+    }
+}
+
+// Areas that lie apart go out apart; with more of them than the list holds,
+// the two whose join adds the fewest pixels are joined; the whole frame
+// takes in everything before and after it.
+TEST(DamageAreas, FullListJoinsThePairThatAddsLeastAndWholeFrameTakesAll) {
+    const int32_t side = 400;
+    screenWidth = screenHeight = side;
+    screen.assign(size_t(side) * side * 3, 0x55);
+    counts = AreaCounts();
+    startEngine(side, side, MazeView::fullScreen, 5);
+    engine.framePresenter = keepAndCountAreas;
+    engine.presentPixelLimit = 0;
+    presentCounting();  // the new maze
+    ASSERT_TRUE(screenShowsFrame());
+    // Single pixels on a diagonal, 20 apart (any two joined would add at
+    // least 439 pixels), but the ninth only 17 past the eighth (a join of
+    // those two adds 322); then one more far from all, which does not fit.
+    auto damagePixel = [](int32_t x, int32_t y) { engine.damageFrame(x, y, x, y); };
+    std::vector<FrameArea> expected;
+    for (int32_t i = 0; i < MazeEngine::damageAreaLimit; ++i) {
+        const int32_t at = i == 8 ? 157 : 20 * i;
+        damagePixel(at, at);
+        if (i != 7 && i != 8) expected.push_back({at, at, at, at});
+    }
+    expected.push_back({140, 140, 157, 157});
+    damagePixel(399, 0);
+    expected.push_back({399, 0, 399, 0});
+    // A pixel's colour changed behind the engine's back at each place, so
+    // the screen shows whether it went out.
+    for (const FrameArea& a : expected) engine.frameImage.setPixel(a.right, a.bottom, 1, 2, 3);
+    presentCounting();
+    auto order = [](const FrameArea& a, const FrameArea& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    };
+    std::sort(expected.begin(), expected.end(), order);
+    std::sort(counts.areas.begin(), counts.areas.end(), order);
+    ASSERT_EQ(counts.areas.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(counts.areas[i].left, expected[i].left) << i;
+        EXPECT_EQ(counts.areas[i].top, expected[i].top) << i;
+        EXPECT_EQ(counts.areas[i].right, expected[i].right) << i;
+        EXPECT_EQ(counts.areas[i].bottom, expected[i].bottom) << i;
+    }
+    EXPECT_TRUE(screenShowsFrame());
+
+    // Scattered changes, the whole frame, more changes: one area, all of it.
+    damagePixel(3, 3);
+    damagePixel(300, 20);
+    engine.damageWholeFrame();
+    damagePixel(390, 390);
+    damagePixel(-5, 410);  // outside: nothing
+    presentCounting();
+    ASSERT_EQ(counts.areas.size(), 1u);
+    EXPECT_EQ(counts.areas[0].left, 0);
+    EXPECT_EQ(counts.areas[0].top, 0);
+    EXPECT_EQ(counts.areas[0].right, side - 1);
+    EXPECT_EQ(counts.areas[0].bottom, side - 1);
+    // Nothing changed: one call with nothing in it.
+    presentCounting();
+    EXPECT_EQ(counts.calls, 1);
+    EXPECT_TRUE(counts.areas.empty());
+    stopEngine();
 }
 
 }  // namespace
