@@ -26,16 +26,19 @@ SaverSession::OutputMaze* otherOutputOf(SaverSession& session, HWND window) {
 }
 
 // A further output's fresh maze at the window's size, the generator going on
-// from where it is; seeded in the engine's own ticks.
+// from where it is; seeded on a worker thread, as the first output's is (an
+// 8K maze takes seconds to seed).
 void newOutputMaze(SaverSession::OutputMaze& output, int32_t width, int32_t height,
                    uint32_t randomState) {
+    output.seeding.end();
     MazeEngine& engine = output.engine;
     engine.framePresenter = presentToWindow;
     engine.presentPixelLimit = windowsKeepTheirContents() ? framePixelsPerPresent : 0;
     // Memory for a window this size may be missing: the engine then draws
     // nothing, as the saver window does in that case.
-    engine.setUp(std::min(width, maxMazeSide), std::min(height, maxMazeSide),
-                 MazeView::fullScreen, randomState, !saverFault("image"));
+    engine.setUpAwaiting(std::min(width, maxMazeSide), std::min(height, maxMazeSide),
+                         MazeView::fullScreen, randomState, !saverFault("image"));
+    output.seeding.begin();
 }
 
 // The daemon's windows over the running session (on X11 the one window, on
@@ -88,7 +91,9 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     case WM_TIMER:
         if (own) session.tick(window);
-        if (other) runDueTicks(window, other->engine, other->clock);
+        if (other) runDueTicks(window, other->engine, other->clock, [other] {
+                other->seeding.aheadAfterTick();
+            });
         return 0;
     case WM_DESTROY:
         if (own) {
@@ -97,6 +102,7 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             session.stop();
         } else if (other) {
             KillTimer(window, other->timer);
+            other->seeding.end();
             for (size_t i = 0; i < session.otherOutputs.size(); ++i)
                 if (session.otherOutputs[i].get() == other)
                     session.otherOutputs.erase(session.otherOutputs.begin() + long(i));
@@ -110,6 +116,14 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     // Keys, buttons, pointer motion and close requests end nothing here.
     if (message == WM_CLOSE) return 0;
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// FNV-1a (32 bits) of an output's name: names that differ in one letter
+// differ in many bits.
+uint32_t outputNameMix(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c) hash = (hash ^ uint8_t(*c)) * 16777619u;
+    return hash;
 }
 
 bool isOption(const char* argument, const char* name) {
@@ -249,6 +263,12 @@ int startDisplayMode(SaverSession& session, const DisplayModeOptions& options,
     if (options.seeded) {
         const uint32_t seed = options.seed;
         session.saverSeed = [seed] { return seed; };
+    } else if (const char* output = getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME")) {
+        // swaylock-plugin starts one process per output, all in the same
+        // second: the output's name mixed into the clock gives each output
+        // a maze of its own.
+        const uint32_t mix = outputNameMix(output);
+        session.saverSeed = [mix] { return clockSeed() ^ mix; };
     }
 
     WNDCLASSA windowClass = {};

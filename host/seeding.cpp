@@ -1,6 +1,7 @@
 // Seeding a maze never holds up the message loop: every maze, the first one
 // too, is seeded by startMaze on a second engine on a worker thread, and the
-// saver's engine adopts it on the first tick that finds it ready. The next
+// engine (the session's, or a further output's in the display mode) adopts
+// it on the first tick that finds it ready. The next
 // maze is seeded while the walker walks the current one (the generator is
 // not drawn from between the completion of a maze and its restart), so the
 // restart normally finds it ready; a tick that does not presents nothing
@@ -24,12 +25,12 @@ DWORD WINAPI seedMaze(LPVOID engine) {
 }  // namespace
 
 // The solve on its own thread; none to be had, in the tick.
-bool SaverSession::beginSolving(MazeEngine& engine) {
-    solvingThread = CreateThread(NULL, 0, solveMaze, &engine, 0, NULL);
+bool WorkerSeeding::beginSolving(MazeEngine& target) {
+    solvingThread = CreateThread(NULL, 0, solveMaze, &target, 0, NULL);
     return solvingThread != NULL;
 }
 
-bool SaverSession::solutionReady(MazeEngine&) {
+bool WorkerSeeding::solutionReady(MazeEngine&) {
     if (!solvingThread) return true;
     if (WaitForSingleObject(solvingThread, 0) != WAIT_OBJECT_0) return false;
     CloseHandle(solvingThread);
@@ -38,7 +39,7 @@ bool SaverSession::solutionReady(MazeEngine&) {
 }
 
 // A solve is short: the engine's mask may only be given back after it.
-void SaverSession::waitForSolving() {
+void WorkerSeeding::waitForSolving() {
     if (!solvingThread) return;
     WaitForSingleObject(solvingThread, INFINITE);
     CloseHandle(solvingThread);
@@ -47,7 +48,7 @@ void SaverSession::waitForSolving() {
 
 // Stops a seeding under way (its seed walks end at their next restart) and
 // waits for its thread.
-void SaverSession::stopSeeding() {
+void WorkerSeeding::stopSeeding() {
     if (seedingThread) {
         preparedEngine.stopSeeding.store(true);
         WaitForSingleObject(seedingThread, INFINITE);
@@ -58,8 +59,8 @@ void SaverSession::stopSeeding() {
 }
 
 // Starts seeding the maze that follows the engine's current state.
-void SaverSession::startSeeding() {
-    saverEngine.prepareNext(preparedEngine);
+void WorkerSeeding::startSeeding() {
+    engine.prepareNext(preparedEngine);
     seedingNext = true;
     seedingThread = CreateThread(NULL, 0, seedMaze, &preparedEngine, 0, NULL);
     // No thread to be had: seeded here, as it always was.
@@ -67,7 +68,7 @@ void SaverSession::startSeeding() {
 }
 
 // The engine's source of its next maze.
-bool SaverSession::takeMaze(MazeEngine& engine) {
+bool WorkerSeeding::takeMaze(MazeEngine& target) {
     if (!seedingNext) return false;
     if (seedingThread) {
         if (WaitForSingleObject(seedingThread, 0) != WAIT_OBJECT_0) return false;
@@ -75,26 +76,26 @@ bool SaverSession::takeMaze(MazeEngine& engine) {
         seedingThread = NULL;
     }
     seedingNext = false;
-    engine.adoptMaze(preparedEngine);
+    target.adoptMaze(preparedEngine);
     return true;
 }
 
-void SaverSession::beginSeeding() {
-    saverEngine.makeElsewhere(this);
+void WorkerSeeding::begin() {
+    engine.makeElsewhere(this);
     startSeeding();
 }
 
-void SaverSession::seedAheadAfterTick() {
+void WorkerSeeding::aheadAfterTick() {
     // A complete maze with no seeding yet for the one after it.
-    const MazePhase phase = saverEngine.phase();
+    const MazePhase phase = engine.phase();
     if ((phase == MazePhase::walking || phase == MazePhase::awaitingSolution) && !seedingNext)
         startSeeding();
 }
 
-void SaverSession::endSeeding() {
+void WorkerSeeding::end() {
     waitForSolving();
-    saverEngine.makeElsewhere(nullptr);
-    if (!seedingNext && !seedingThread) return;
-    stopSeeding();
+    engine.makeElsewhere(nullptr);
+    if (seedingNext || seedingThread) stopSeeding();
+    // What it holds, a maze under way or the images an adopted maze left.
     preparedEngine.releaseImages();
 }

@@ -41,7 +41,7 @@ SaverSession::~SaverSession() {
 }
 
 void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t seed) {
-    endSeeding();
+    seeding.end();
     mazeView = view;
     saverEngine.framePresenter = presentToWindow;
     saverEngine.presentPixelLimit = windowsKeepTheirContents() ? framePixelsPerPresent : 0;
@@ -52,13 +52,13 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
                               seed, !saverFault("image"));
     // The maze is seeded on another thread: the window is there at once and
     // answers input while a huge maze is seeded.
-    beginSeeding();
+    seeding.begin();
 }
 
 UINT SaverSession::startClock() { return startTickClock(tickClock); }
 
 void SaverSession::tick(HWND window) {
-    const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seedAheadAfterTick(); });
+    const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });
     // The same timer, identifier 0 as when it was set, asks for less.
     if (interval && timerId) SetTimer(window, 0, interval, NULL);
 }
@@ -96,9 +96,8 @@ bool SaverSession::closeRequested() {
 }
 
 void SaverSession::stop() {
-    endSeeding();
+    seeding.end();
     saverEngine.releaseImages();
-    preparedEngine.releaseImages();
 }
 
 int SaverSession::runSaver(HINSTANCE instance, const char* commandLine) {

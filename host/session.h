@@ -26,7 +26,42 @@
 // What input a window passed on.
 enum class SaverInput { key, button, pointerMoved };
 
-class SaverSession : private MazeElsewhere {
+// An engine's mazes seeded and solved on worker threads (host/seeding.cpp):
+// every maze, the first one too, is seeded on a second engine, which the
+// engine adopts on the first tick that finds it ready, so seeding never
+// holds up the thread that ticks.
+class WorkerSeeding : private MazeElsewhere {
+public:
+    explicit WorkerSeeding(MazeEngine& engine) : engine(engine) {}
+    // Stops what is still under way (threads are waited for).
+    ~WorkerSeeding() { end(); }
+    WorkerSeeding(const WorkerSeeding&) = delete;
+    WorkerSeeding& operator=(const WorkerSeeding&) = delete;
+
+    // After the engine's setUpAwaiting: its first maze seeded elsewhere.
+    void begin();
+    // After each tick: a complete maze gets the next one seeded meanwhile.
+    void aheadAfterTick();
+    // Seeding and solving stopped and waited for, the second engine's images
+    // given back; the engine seeds and solves in its own ticks again.
+    void end();
+
+private:
+    bool takeMaze(MazeEngine& engine) override;
+    bool beginSolving(MazeEngine& engine) override;
+    bool solutionReady(MazeEngine& engine) override;
+    void startSeeding();
+    void stopSeeding();
+    void waitForSolving();
+
+    MazeEngine& engine;
+    MazeEngine preparedEngine;   // where the next maze is seeded
+    HANDLE seedingThread = NULL;
+    bool seedingNext = false;    // preparedEngine holds or makes the next maze
+    HANDLE solvingThread = NULL;
+};
+
+class SaverSession {
 public:
     SaverSession();
     // Stops what is still under way (threads are waited for).
@@ -114,36 +149,24 @@ public:
 
     // The display mode on a display with several outputs (Wayland gives one
     // window to each): the first window draws the session's engine; each
-    // further one a maze of its own, seeded in its own ticks, on its own
-    // clock. The n-th window made takes the seed + n.
+    // further one a maze of its own, seeded on worker threads as the first
+    // one's are, on its own clock. The n-th window made takes the seed + n.
     struct OutputMaze {
         HWND window = NULL;
         uint32_t timer = 0;
         TickClock clock = {};
         MazeEngine engine;
+        WorkerSeeding seeding{engine};  // declared after the engine: ends first
     };
     std::vector<std::unique_ptr<OutputMaze>> otherOutputs;
     bool outputWindowLive = false;  // saverWindow is a live display-mode window
     int outputWindowsMade = 0;
 
 private:
-    // MazeElsewhere: the engine's next maze and its solutions come from
-    // worker threads (host/seeding.cpp).
-    bool takeMaze(MazeEngine& engine) override;
-    bool beginSolving(MazeEngine& engine) override;
-    bool solutionReady(MazeEngine& engine) override;
-    void beginSeeding();
-    void seedAheadAfterTick();
-    void endSeeding();
-    void startSeeding();
-    void stopSeeding();
-    void waitForSolving();
-
     MazeView mazeView = MazeView::fullScreen;
-    MazeEngine preparedEngine;   // where the next maze is seeded
-    HANDLE seedingThread = NULL;
-    bool seedingNext = false;    // preparedEngine holds or makes the next maze
-    HANDLE solvingThread = NULL;
+    // The session engine's next maze and its solutions come from worker
+    // threads.
+    WorkerSeeding seeding{saverEngine};
 };
 
 // The session whose windows are on the screen: the one that made the window

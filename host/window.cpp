@@ -267,6 +267,19 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         paintFromFrame(window, session.saverEngine);
         return 0;
 
+    // The full-screen window has taken another size (on Wayland, the
+    // output with the maze went away and the window moved to another): a
+    // maze of the new size. The size the window was made with changes
+    // nothing.
+    case WM_SIZE:
+        if (!preview && (LOWORD(lParam) != uint16_t(session.windowWidth) ||
+                         HIWORD(lParam) != uint16_t(session.windowHeight))) {
+            session.windowWidth = int16_t(LOWORD(lParam));
+            session.windowHeight = int16_t(HIWORD(lParam));
+            session.resize(session.windowWidth, session.windowHeight);
+        }
+        break;
+
     // Another screen size or depth: all of the window is painted again.
     case WM_DISPLAYCHANGE:
         InvalidateRect(window, NULL, FALSE);

@@ -10,11 +10,13 @@
 // every output gets its own window, and its own maze, at its size.
 //
 // Sizes are device pixels: a surface's buffer is its size in the compositor's
-// logical units times the output's scale (or the fractional scale the
-// compositor prefers, shown through a viewport), so one frame pixel is one
-// pixel on the screen. The monitors are the outputs in the order the
-// compositor announced them (Wayland has no primary: the first stands for
-// it), side by side from x = 0 at their device-pixel sizes.
+// logical units times the output's scale, or, where the compositor offers
+// fractional scales and viewports, the output's mode for a surface over a
+// whole output (the fractional scale the compositor prefers for others),
+// shown through a viewport; so one frame pixel is one pixel on the screen.
+// The monitors are the outputs in the order the compositor announced them
+// (Wayland has no primary: the first stands for it), side by side from x = 0
+// at their device-pixel sizes.
 //
 // Presenting: what the program draws goes into a copy of the surface in
 // memory and is committed from there, only the changed rectangle copied and
@@ -137,6 +139,9 @@ struct Session {
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
     std::vector<Output*> outputs;  // in the order announced; never freed
     std::vector<Surface*> surfaces;
+    // The full-screen saver's maze window while no output is left for it:
+    // alive, drawing nowhere, until one appears.
+    PlatformWindow* homeless = nullptr;
     bool lost = false;  // the compositor went away
     bool saidNoLayerShell = false;
 
@@ -298,7 +303,20 @@ void updateSize(Surface* surface) {
     if (!surface->configured) return;
     int width, height;
     int scale = surface->output ? std::max(surface->output->scale, 1) : 1;
-    if (surface->scale120 && surface->viewport) {
+    int modeWidth = 0, modeHeight = 0;
+    if (surface->output) deviceSize(*surface->output, &modeWidth, &modeHeight);
+    if (surface->viewport && surface->boxWidth <= 0 && modeWidth > 0 && modeHeight > 0) {
+        // A surface over a whole output is the output's mode, pixel for
+        // pixel, shown through the viewport: right from the first configure,
+        // before the compositor has told the fractional scale it prefers
+        // (KWin says 1 until the surface is on the output), so that the first
+        // maze is already the one at the output's size.
+        width = modeWidth;
+        height = modeHeight;
+        wp_viewport_set_destination(surface->viewport, surface->logicalWidth,
+                                    surface->logicalHeight);
+        wl_surface_set_buffer_scale(surface->surface, 1);
+    } else if (surface->scale120 && surface->viewport) {
         width = int(std::lround(double(surface->logicalWidth) * surface->scale120 / 120.0));
         height = int(std::lround(double(surface->logicalHeight) * surface->scale120 / 120.0));
         wp_viewport_set_destination(surface->viewport, surface->logicalWidth,
@@ -316,13 +334,11 @@ void updateSize(Surface* surface) {
     for (ShmBuffer& buffer : surface->buffers)
         if (!buffer.busy) dropBuffer(buffer);
     surface->pending = Area{0, 0, width, height};
+    // Every window hears of it (the full-screen saver's too: its output's
+    // mode may change, or a new output be plugged in at one size and then
+    // set to another), for a maze of the new size.
     if (PlatformWindow* window = surface->window) {
-        if (window->attached) {
-            platformForeignResized(window, width, height);
-        } else {
-            window->width = width;
-            window->height = height;
-        }
+        platformForeignResized(window, width, height);
         window->needsErase = true;
     }
 }
@@ -620,12 +636,13 @@ void registryGlobal(void*, wl_registry* registry, uint32_t name, const char* int
     }
 }
 
+// An output unplugged: what is on it is let go after this dispatch
+// (afterDispatch), whether the compositor closes its surfaces before the
+// global goes, after it, or not at all.
 void registryGlobalRemove(void*, wl_registry*, uint32_t name) {
     for (Output* output : wl.outputs)
         if (output->globalName == name && !output->gone) {
             output->gone = true;
-            // Its surfaces are closed by the compositor; the windows on it
-            // go with them.
             for (Surface* surface : wl.surfaces)
                 if (surface->output == output) surface->closed = true;
         }
@@ -635,13 +652,15 @@ const wl_registry_listener registryListener = {registryGlobal, registryGlobalRem
 // ---- Connection ----
 
 // The compositor is gone: every window goes as if destroyed by someone else
-// (the saver's teardown runs, its quit ends the loop with 0).
+// (the saver's teardown runs, its quit ends the loop with 0), the maze
+// window waiting for an output too.
 void connectionLost() {
     if (wl.lost) return;
     wl.lost = true;
     for (size_t i = 0; i < platform.windows.size(); ++i) {
         PlatformWindow* window = platform.windows[i];
-        if (window->alive && window->native) platformWindowGone(window);
+        if (window->alive && (window->native || window == wl.homeless))
+            platformWindowGone(window);
     }
 }
 
@@ -671,9 +690,63 @@ void destroySurface(Surface* surface);
 // Whether a full-screen window (a topmost one, holding keyboard and pointer)
 // lives: outputs that appear meanwhile are covered black too.
 bool fullScreenRunning() {
+    if (wl.homeless) return true;
     for (PlatformWindow* window : platform.windows)
         if (window->alive && window->inputGrabbed && window->native) return true;
     return false;
+}
+
+// The full-screen saver's own window, the maze's: the first topmost one
+// made (the others are its black windows on the other outputs).
+PlatformWindow* mazeWindow() {
+    for (PlatformWindow* window : platform.windows)
+        if (window->alive && window->inputGrabbed) return window;
+    return nullptr;
+}
+
+// The maze window whose output went away moves to the first output left, in
+// the place of what covered that output (a black cover of the backend's, or
+// the program's black window there), and hears of its new size, for a maze
+// of that size. With no output left it waits, drawing nowhere, for one.
+void rehome(PlatformWindow* window) {
+    std::vector<Output*> outputs = liveOutputs();
+    if (outputs.empty()) return;
+    Output* output = outputs.front();
+    for (size_t i = 0; i < wl.surfaces.size(); ++i) {
+        Surface* other = wl.surfaces[i];
+        if (other->output != output) continue;
+        if (other->cover) {
+            destroySurface(other);
+            i = size_t(-1);
+        } else if (other->window && other->window->alive && other->window != window &&
+                   other->window->inputGrabbed) {
+            platformWindowGone(other->window);
+            i = size_t(-1);
+        }
+    }
+    const int oldWidth = window->width, oldHeight = window->height;
+    Surface* surface = makeSurface(window, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, true);
+    if (!surface->configured) {
+        destroySurface(surface);
+        return;
+    }
+    wl.homeless = nullptr;
+    if (window->width != oldWidth || window->height != oldHeight)
+        queueMessage(window->handle, WM_SIZE, 0,
+                     LPARAM(uint32_t(window->width & 0xFFFF) |
+                            (uint32_t(window->height & 0xFFFF) << 16)));
+}
+
+// When the surface that had the keyboard goes with its output, sway gives
+// the keyboard to no other surface of ours, and a key would end nothing:
+// asking again for it on the maze's surface (a changed keyboard
+// interactivity is arranged anew) brings it back.
+bool boxOpen();
+void takeKeyboardBack() {
+    Surface* surface = surfaceOf(mazeWindow());
+    if (!surface || !surface->layer || boxOpen()) return;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(surface->layer, 1);
+    wl_surface_commit(surface->surface);
 }
 
 // Covers let go when no full-screen window is left; with mayCreate, outputs
@@ -697,17 +770,51 @@ void coverNewOutputs(bool mayCreate) {
     }
 }
 
-// After each dispatch: windows whose surfaces the compositor closed go,
+// After each dispatch: surfaces the compositor closed are dealt with, and
 // outputs that have appeared get the display mode's window, or a black cover
-// while the full-screen saver runs.
+// while the full-screen saver runs. A surface closed on an output that is
+// still there was closed for another reason (the compositor's or the
+// user's): under the full-screen saver, the saver ends (with 0, as when its
+// window is destroyed); a display-mode window goes, and the mode ends with
+// its last one. A surface on an output that went away is let go: the saver's
+// black windows and covers there go, the maze window moves on (rehome), a
+// display-mode window there goes.
 void afterDispatch() {
+    // A compositor may close the surfaces before it removes the output's
+    // global: a roundtrip brings a removal sent with the close.
+    bool unexplained = false;
+    for (Surface* surface : wl.surfaces)
+        if (surface->closed && (surface->window || surface->cover) &&
+            !(surface->output && surface->output->gone))
+            unexplained = true;
+    if (unexplained && !roundtrip()) return;
+    bool letGo = false;
     for (size_t i = 0; i < wl.surfaces.size(); ++i) {
         Surface* surface = wl.surfaces[i];
-        if (surface->closed && surface->window && surface->window->alive) {
-            platformWindowGone(surface->window);
-            i = size_t(-1);  // the list may have changed
+        if (!surface->closed) continue;
+        PlatformWindow* window =
+            surface->window && surface->window->alive ? surface->window : nullptr;
+        const bool outputGone = surface->output && surface->output->gone;
+        if (!outputGone && (window ? window->inputGrabbed : surface->cover)) {
+            if (PlatformWindow* saver = mazeWindow()) {
+                platformWindowGone(saver);
+                i = size_t(-1);  // the list has changed
+                continue;
+            }
         }
+        letGo = letGo || (outputGone && (window || surface->cover));
+        if (!window) continue;  // covers go below; a box's loop sees its own
+        if (outputGone && window == mazeWindow()) {
+            window->native = nullptr;
+            surface->window = nullptr;
+            destroySurface(surface);
+            wl.homeless = window;
+        } else {
+            platformWindowGone(window);
+        }
+        i = size_t(-1);
     }
+    if (wl.homeless) rehome(wl.homeless);
     if (wl.coveringBackgrounds) {
         for (size_t i = 0; i < wl.outputs.size(); ++i) {
             Output* output = wl.outputs[i];
@@ -720,6 +827,7 @@ void afterDispatch() {
         }
     }
     coverNewOutputs(true);
+    if (letGo) takeKeyboardBack();
 }
 
 // Reads and dispatches what has arrived, waiting up to timeoutMs (negative:
@@ -925,6 +1033,7 @@ bool attachWindow(PlatformWindow* window, HWND foreign) {
 }
 
 void destroyWindow(PlatformWindow* window) {
+    if (wl.homeless == window) wl.homeless = nullptr;
     Surface* surface = surfaceOf(window);
     if (!surface) return;
     window->native = nullptr;
@@ -1024,6 +1133,7 @@ struct MessageBox {
     bool done = false;
 };
 MessageBox* openBox;
+bool boxOpen() { return openBox != nullptr; }
 
 bool onButton(const MessageBox* box, int x, int y) {
     return x >= box->buttonX && x < box->buttonX + box->buttonWidth && y >= box->buttonY &&

@@ -8,8 +8,9 @@
 #   x11      what the saver needs to build and run on a display
 #   test     GoogleTest, clang with its sanitizer and fuzzer runtime, the
 #            programs the tests drive: Xvfb, xdotool, xev, xlogo, ImageMagick,
-#            the Wayland compositors sway and weston, grim, wtype, swayidle,
-#            and lintian for the Debian package
+#            the Wayland compositors sway, weston and KWin (the one with
+#            fractional scaling), grim, wtype, swayidle, and lintian for the
+#            Debian package
 #   windows  the MinGW-w64 cross compiler, Wine with its 32-bit and 64-bit
 #            loaders (the installer is tested in a prefix of each kind) and
 #            makensis (nsis) for the installer
@@ -33,7 +34,7 @@ for g in "${groups[@]}"; do
     test) want+=(libgtest-dev googletest clang time libxfixes-dev xvfb xdotool x11-utils
                  x11-apps imagemagick xscreensaver xsecurelock
                  xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-                 sway grim wtype swayidle weston python3 lintian)
+                 sway grim wtype swayidle weston kwin-wayland python3 lintian)
           want_clang_runtime=1 ;;
     windows) want+=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 libxinerama1:i386
              wine64 nsis zip unzip)

@@ -11,6 +11,10 @@
                           a message box (white runs of 40 pixels, 4 rows
                           high: no maze wall is that thick) and the number of
                           dark pixels (text) inside it, or "none"
+  shot.py nested A.ppm B.ppm  "nested" when the white (wall) pixels of one
+                          screenshot are all white in the other as well, as
+                          two moments of the same maze's making are (walls are
+                          only added), otherwise "apart"
 
 The hash lays the picture out as the engine stores a frame: rows bottom-up,
 pixels blue, green, red, each row padded to a multiple of 4 bytes; it is
@@ -95,7 +99,20 @@ def paper(width, height, pixels):
     return left, top, right, bottom, inked
 
 
+def white(pixels):
+    return {i for i in range(0, len(pixels), 3) if pixels[i:i + 3] == b"\xff\xff\xff"}
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "nested":
+        a = read_ppm(sys.argv[2])
+        b = read_ppm(sys.argv[3])
+        if a[:2] != b[:2]:
+            print("apart")
+            return
+        walls_a, walls_b = white(a[2]), white(b[2])
+        print("nested" if walls_a <= walls_b or walls_b <= walls_a else "apart")
+        return
     if len(sys.argv) != 3 or sys.argv[1] not in ("hash", "box", "colours", "paper"):
         sys.exit(__doc__)
     width, height, pixels = read_ppm(sys.argv[2])

@@ -3,8 +3,10 @@
 # headless with two outputs (HEADLESS-1 640x480 at scale 1, HEADLESS-2
 # 800x600 device pixels at scale 2), screenshots taken with grim and
 # compared with maze-render's frames, keys typed with wtype, the pointer
-# moved through a virtual pointer; weston's headless backend for compositors
-# without a layer shell; swayidle starting the saver on idle.
+# moved through a virtual pointer; a sway nested in it whose outputs can be
+# unplugged; weston's headless backend and its X11 backend in an Xvfb for
+# compositors without a layer shell; KWin for fractional scaling; swayidle
+# starting the saver on idle.
 # sway refuses to run as root: as root, the compositor and the saver run as
 # an unprivileged user made for the tests.
 # Usage: wayland.sh CASE MAZESAVER MAZE_RENDER WAYLAND_POINTER
@@ -31,7 +33,7 @@ trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x-tests.sh"
 fail() { fail_with_logs "wayland.$case_name" "$@"; }
 
-for tool in sway swaymsg grim wtype swayidle weston python3; do
+for tool in sway swaymsg grim wtype swayidle weston python3 Xvfb xdotool xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test)"
 done
 
@@ -39,6 +41,7 @@ done
 mkdir -p "$work/bin"
 cp "$saver_built" "$work/bin/mazesaver"
 cp "$pointer_built" "$work/bin/wayland_pointer"
+cp "$here/wayland_socket.py" "$work/bin/wayland_socket"
 chmod 755 "$work/bin" "$work/bin/"*
 saver=$work/bin/mazesaver
 
@@ -98,14 +101,82 @@ start_sway() {
   run swaymsg -t get_outputs | grep -q '"scale": 2' || fail "HEADLESS-2 is not at scale 2"
 }
 
+# A sway nested in the headless one (its wayland backend): each of its two
+# outputs, WL-1 640x480 and WL-2 480x360, is a window of the outer sway
+# filling one of the outer outputs, and killing that window unplugs the
+# output from the nested sway, as pulling a monitor's cable does. The
+# session's variables then name the nested sway; outer_sock the outer one.
+start_nested_sway() {
+  start_sway
+  run swaymsg output HEADLESS-2 mode 480x360 scale 1 position 640 0 >/dev/null
+  run swaymsg 'workspace 2 output HEADLESS-2; workspace 1 output HEADLESS-1; workspace 1;' \
+    'for_window [title="WL-2$"] move to workspace 2' >/dev/null || fail "cannot set up the outer sway"
+  outer_sock=$SWAYSOCK
+  local outer_display=$WAYLAND_DISPLAY nested_sock nested_display
+  WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_WL_OUTPUTS=2 \
+    spawn sway -c "$work/sway.conf" >"$work/nested-sway.log" 2>&1
+  nested_pid=$!
+  pids+=("$nested_pid")
+  for _ in $(seq 100); do
+    nested_sock=$(ls "$work/run"/sway-ipc.*.sock 2>/dev/null | grep -vx "$outer_sock" | head -n1)
+    nested_display=$(cd "$work/run" && ls wayland-* 2>/dev/null | grep -v lock |
+      grep -vx "$outer_display" | head -n1)
+    [ -n "$nested_sock" ] && [ -n "$nested_display" ] &&
+      SWAYSOCK=$nested_sock run swaymsg -t get_version >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  SWAYSOCK=$nested_sock WAYLAND_DISPLAY=$nested_display
+  for _ in $(seq 50); do
+    [ "$(run swaymsg -r -t get_outputs | python3 -c 'import json, sys
+print(" ".join("%s:%dx%d" % (o["name"], o["rect"]["width"], o["rect"]["height"])
+               for o in json.load(sys.stdin)))')" = "WL-1:640x480 WL-2:480x360" ] && return 0
+    sleep 0.1
+  done
+  fail "the nested sway's outputs are not 640x480 and 480x360"
+}
+
+# Unplugs an output of the nested sway.
+unplug() {
+  SWAYSOCK=$outer_sock run swaymsg "[title=\"$1\$\"] kill" >/dev/null || fail "cannot unplug $1"
+}
+
 start_saver() {
   spawn "$saver" "$@" 2>"$work/saver.err"
   saver_pid=$!
   pids+=("$saver_pid")
 }
 
-# Writes a screenshot of an output to $work/NAME.ppm.
+# The same on a connection to the compositor made beforehand and handed
+# over in WAYLAND_SOCKET, WAYLAND_DISPLAY unset, as swaylock-plugin does.
+start_saver_on_socket() {
+  spawn "$work/bin/wayland_socket" "$saver" "$@" 2>"$work/saver-$(( ${#pids[@]} )).err"
+  saver_pid=$!
+  pids+=("$saver_pid")
+}
+
+# weston's X11 backend in an Xvfb of the output's size, 640x480: the output
+# is weston's window, filling the X screen, so that xwd shows it and
+# xdotool's keys and pointer moves reach the saver as weston's real input.
+start_weston_x11() {
+  start_xvfb 640x480x24 "$work/xdisplay" "$work/xvfb.log" || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
+  spawn env DISPLAY="$DISPLAY" weston --backend=x11-backend.so --use-pixman --socket=wayland-weston \
+    --idle-time=0 --width=640 --height=480 >"$work/weston.log" 2>&1
+  compositor_pid=$!
+  pids+=("$compositor_pid")
+  for _ in $(seq 100); do [ -S "$work/run/wayland-weston" ] && break; sleep 0.1; done
+  [ -S "$work/run/wayland-weston" ] || fail "weston did not start"
+  WAYLAND_DISPLAY=wayland-weston
+}
+
+# Writes a screenshot of an output to $work/NAME.ppm; the output "weston"
+# is the X screen weston's window fills.
 shot() {
+  if [ "$1" = weston ]; then
+    xwd -root -silent | convert xwd:- ppm:"$work/weston.ppm" 2>>"$work/grim.log" ||
+      fail "no screenshot of the X screen"
+    return
+  fi
   run grim -t ppm -o "$1" - >"$work/$1.ppm" 2>>"$work/grim.log" || fail "grim -o $1 failed"
 }
 
@@ -200,6 +271,23 @@ case "$case_name" in
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
+  root_output_added)
+    # An output plugged in while it runs gets a maze of its own, of the next
+    # seed, at its size.
+    start_sway
+    start_saver --root --seed 7
+    expect_lit HEADLESS-1
+    expect_lit HEADLESS-2
+    # Made and given its mode in one command: the saver sees it at 320x240
+    # from the first.
+    run swaymsg 'create_output; output HEADLESS-3 mode 320x240 position 3000 0' >/dev/null ||
+      fail "no third output"
+    expect_lit HEADLESS-3
+    expect_frame HEADLESS-3 320x240 9
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
   root_named_output)
     # swaylock-plugin names the one output a process is for.
     start_sway
@@ -210,6 +298,50 @@ case "$case_name" in
     expect_bare HEADLESS-1
     kill -TERM "$saver_pid"
     expect_exit 5
+    ;;
+  root_plugin_outputs)
+    # swaylock-plugin starts one process per output at once, each on a
+    # connection it made (WAYLAND_SOCKET) and told its output's name: two
+    # outputs of one size show two different mazes, not one maze twice.
+    start_sway
+    run swaymsg output HEADLESS-2 mode 640x480 scale 1 position 640 0 >/dev/null
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-1 start_saver_on_socket --root
+    first_pid=$saver_pid
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 start_saver_on_socket --root
+    # Early shots, while the walls are still being added to the first maze.
+    expect_lit HEADLESS-1
+    expect_lit HEADLESS-2
+    [ "$(python3 "$here/shot.py" nested "$work/HEADLESS-1.ppm" "$work/HEADLESS-2.ppm")" = apart ] ||
+      fail "HEADLESS-1 and HEADLESS-2 show the same maze"
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    saver_pid=$first_pid
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_plugin_seed)
+    # On a connection made beforehand, the named output's frames are those
+    # of maze-render with the seed given.
+    start_sway
+    SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 start_saver_on_socket --root --seed 12
+    expect_lit HEADLESS-2
+    expect_frame HEADLESS-2 800x600 12
+    sleep 0.5
+    expect_bare HEADLESS-1
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  root_seeding_sigterm)
+    # A second output's 8K maze takes seconds to seed (this seed more than
+    # most): SIGTERM while it is seeded ends the saver at once.
+    start_sway
+    run swaymsg output HEADLESS-2 mode 7680x4320 scale 1 position 640 0 >/dev/null
+    start_saver --root --seed 1767000745
+    sleep 1
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit_ms 3000
     ;;
   root_output_resized)
     # A new output size: a new maze at that size.
@@ -265,6 +397,25 @@ case "$case_name" in
     sleep 0.5
     expect_black HEADLESS-2
     expect_running
+    ;;
+  saver_output_resized)
+    # A new mode for the output with the maze: a maze of the new size.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    run swaymsg output HEADLESS-1 mode 800x600 >/dev/null
+    for _ in $(seq 50); do
+      shot HEADLESS-1
+      box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
+      read -r w h left top right bottom <<<"$box"
+      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
+      sleep 0.2
+    done
+    expect_maze_of_size HEADLESS-1
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
     ;;
   saver_output_added)
     # An output that appears while it runs is covered black, and input there
@@ -367,6 +518,83 @@ case "$case_name" in
     kill -KILL "$compositor_pid"
     expect_exit 5
     ;;
+  saver_output_removed)
+    # An output unplugged while the saver runs is let go: the maze runs on
+    # on the other, and a key still ends it.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    sleep 0.5
+    expect_black WL-2
+    unplug WL-2
+    sleep 1
+    expect_running
+    expect_lit WL-1
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_maze_output_removed)
+    # The output with the maze unplugged: the maze goes on to the output
+    # left, at its size, and the saver still ends on a key.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    expect_lit WL-2
+    expect_maze_of_size WL-2
+    expect_running
+    run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
+    expect_exit 5
+    ;;
+  saver_all_outputs_removed)
+    # No output left: the saver waits, drawing nowhere, and the maze comes
+    # back on an output plugged in then; SIGTERM ends it.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    unplug WL-2
+    sleep 1
+    expect_running
+    run swaymsg create_output >/dev/null || fail "no new output"
+    expect_lit WL-3
+    expect_maze_of_size WL-3
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  saver_no_output_compositor_killed)
+    # No output left, then the compositor killed: the saver ends with 0.
+    start_nested_sway
+    start_saver /s
+    expect_lit WL-1
+    unplug WL-1
+    unplug WL-2
+    sleep 1
+    expect_running
+    kill -KILL "$nested_pid"
+    expect_exit 5
+    ;;
+  root_output_removed)
+    # The display mode lets an unplugged output go and runs on on the other,
+    # whichever goes; SIGTERM ends it with 0.
+    start_nested_sway
+    start_saver --root --seed 9
+    expect_lit WL-1
+    expect_lit WL-2
+    expect_frame WL-1 640x480 9
+    expect_frame WL-2 480x360 10
+    unplug WL-1
+    sleep 1
+    expect_running
+    shot WL-2
+    first=$(python3 "$here/shot.py" hash "$work/WL-2.ppm")
+    sleep 1
+    shot WL-2
+    [ "$(python3 "$here/shot.py" hash "$work/WL-2.ppm")" != "$first" ] || fail "WL-2 stands still"
+    expect_frame WL-2 480x360 10
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
   swayidle)
     # swayidle starts the saver after a second without input.
     start_sway
@@ -393,6 +621,86 @@ case "$case_name" in
     expect_running
     [ "$(grep -c 'no layer shell' "$work/saver.err")" = 1 ] ||
       fail "the fallback was not said once on stderr"
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  weston_saver_key)
+    # Without a layer shell: the maze full screen on weston's output, said
+    # once on stderr, and a key ends it.
+    start_weston_x11
+    start_saver /s
+    expect_lit weston
+    expect_maze_of_size weston
+    [ "$(grep -c 'no layer shell' "$work/saver.err")" = 1 ] ||
+      fail "the fallback was not said once on stderr"
+    xdotool key a || fail "xdotool failed"
+    expect_exit 5
+    ;;
+  weston_saver_pointer)
+    # Moves along one line never end it; moves away in both directions do.
+    start_weston_x11
+    start_saver /s
+    expect_lit weston
+    for x in $(seq 100 20 400); do xdotool mousemove "$x" 200; sleep 0.05; done
+    sleep 0.5
+    expect_running
+    for d in $(seq 10 10 100); do xdotool mousemove $((400 + d)) $((200 + d)); sleep 0.05; done
+    expect_exit 5
+    ;;
+  weston_root_seed)
+    # The display mode's toplevel shows maze-render's frames.
+    start_weston_x11
+    start_saver --root --seed 6
+    expect_lit weston
+    # weston fades its output in from black when it starts: a screenshot
+    # that far on is compared.
+    "$render" --size 640x480 --seed 6 --ticks 4000 --hash >"$work/frames.txt" ||
+      fail "maze-render failed"
+    for _ in $(seq 50); do
+      shot weston
+      grep -q " fnv $(python3 "$here/shot.py" hash "$work/weston.ppm")\$" "$work/frames.txt" && break
+      sleep 0.1
+    done
+    expect_frame weston 640x480 6
+    xdotool key a || fail "xdotool failed"
+    sleep 1
+    expect_running
+    kill -TERM "$saver_pid"
+    expect_exit 5
+    ;;
+  kwin_fractional_scale)
+    # KWin offers fractional scaling: on a 1.5-scale output of 800 x 600
+    # logical pixels (1200 x 900 device pixels) every buffer the saver makes
+    # is 1200 x 900, shown 1:1 through a viewport of 800 x 600, from the
+    # first one on, so one frame pixel is one screen pixel (walls one device
+    # pixel wide). KWin has no screenshot protocol a client may use without
+    # D-Bus: the buffers are read from the saver's own protocol log.
+    command -v kwin_wayland >/dev/null || fail "kwin_wayland is missing (scripts/install-deps.sh test)"
+    # A copy without the file capability the installed program carries,
+    # which a container without that capability refuses to run.
+    cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+    chmod 755 "$work/bin/kwin_wayland"
+    spawn "$work/bin/kwin_wayland" --virtual --width 800 --height 600 --scale 1.5 \
+      --socket wayland-kwin --no-lockscreen >"$work/kwin.log" 2>&1
+    compositor_pid=$!
+    pids+=("$compositor_pid")
+    for _ in $(seq 200); do [ -S "$work/run/wayland-kwin" ] && break; sleep 0.1; done
+    [ -S "$work/run/wayland-kwin" ] || fail "KWin did not start"
+    WAYLAND_DISPLAY=wayland-kwin WAYLAND_DEBUG=1 start_saver --root --seed 4
+    for _ in $(seq $((100 * time_scale))); do
+      grep -q 'preferred_scale(180)' "$work/saver.err" &&
+        grep -q 'create_buffer' "$work/saver.err" && break
+      sleep 0.1
+    done
+    grep -q 'preferred_scale(180)' "$work/saver.err" || fail "KWin did not prefer the scale 1.5"
+    sleep 1
+    expect_running
+    buffers=$(grep -o 'create_buffer(new id wl_buffer@[0-9]*, 0, [0-9]*, [0-9]*' "$work/saver.err" |
+      awk -F', ' '{ print $3 "x" $4 }' | sort -u)
+    [ "$buffers" = 1200x900 ] || fail "buffers of $(echo $buffers), not only 1200x900"
+    grep -q 'wp_viewport@[0-9]*.set_destination(800, 600)' "$work/saver.err" ||
+      fail "no viewport of 800 x 600"
+    ! grep -q 'set_buffer_scale([^1]' "$work/saver.err" || fail "a buffer scale other than 1"
     kill -TERM "$saver_pid"
     expect_exit 5
     ;;
