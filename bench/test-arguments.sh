@@ -2,9 +2,10 @@
 # The benchmarks refuse values that are not whole numbers in range with a
 # message and exit code 2, instead of reading as much of them as looks like
 # a number and running with that.
-# Usage: bench/test-arguments.sh <maze-seed-rate> <maze-seeding-bench>
+# Usage: bench/test-arguments.sh <maze-seed-rate> <maze-seeding-bench> <maze-present-pixels>
 seed_rate=$1
 seeding_bench=$2
+present_pixels=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -26,6 +27,19 @@ for seeds in 1,x 1,,2 7- ' 7' ''; do
     status=1
   fi
 done
+for args in '--seconds 0' '--seconds 5s' '--refresh 0' '--refresh 201' '--seed -1' \
+            '--seed 4294967296' '--size 64x48x' '--size 0x48' '--frames 3' '--seconds'; do
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  timeout 20 "$present_pixels" --size 64x48 $args >/dev/null 2>"$work/err"
+  rc=$?
+  if [ "$rc" != 2 ] || ! grep -q 'maze-present-pixels' "$work/err"; then
+    echo "FAIL: maze-present-pixels $args: exit $rc: $(cat "$work/err")"
+    status=1
+  fi
+done
+timeout 60 "$present_pixels" --size 64x48 --seconds 2 --seed 007 >"$work/out" 2>&1 &&
+  grep -q '^64x48 ' "$work/out" ||
+  { echo "FAIL: maze-present-pixels --size 64x48 --seconds 2: $(cat "$work/out")"; status=1; }
 # saver-cpu.sh refuses bad seconds, sizes and warm-ups before it starts
 # anything.
 for args in 'x' '0' '5s 64x48' '5 64X48' '5 64x48x' '5 0x48' '5 64x48 /no/saver' \

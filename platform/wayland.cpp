@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,80 @@ struct Area {
     }
 };
 
+int64_t pixelsIn(const Area& a) { return a.empty() ? 0 : int64_t(a.right - a.left) * (a.bottom - a.top); }
+
+Area joined(Area a, const Area& b) {
+    a.add(b);
+    return a;
+}
+
+// What changed, as a few rectangles kept apart where they lie apart (a
+// presentation hands over several): a new one joins one it overlaps or lies
+// close to (the join adds at most joinSlack pixels); with every place
+// taken, the two whose join adds the fewest pixels become one.
+struct AreaList {
+    static const int capacity = 16;
+    static const int64_t joinSlack = 256;
+    Area areas[capacity];
+    int count = 0;
+
+    bool empty() const { return count == 0; }
+    void clear() { count = 0; }
+    void set(const Area& area) {
+        clear();
+        add(area);
+    }
+    void add(const AreaList& other) {
+        for (int i = 0; i < other.count; ++i) add(other.areas[i]);
+    }
+    void add(Area area) {
+        if (area.empty()) return;
+        for (int i = 0; i < count; ++i)
+            if (pixelsIn(joined(areas[i], area)) == pixelsIn(areas[i])) return;  // inside it
+        for (;;) {
+            bool merged = false;
+            for (int i = count - 1; i >= 0 && !merged; --i) {
+                if (addedBy(areas[i], area) > joinSlack) continue;
+                area.add(areas[i]);
+                areas[i] = areas[--count];
+                merged = true;
+            }
+            if (merged) continue;
+            if (count < capacity) {
+                areas[count++] = area;
+                return;
+            }
+            // Full: of every pair, the new area's included, the cheapest
+            // join is made, which frees a place (count stands for the new one).
+            int bestI = 0, bestJ = count;
+            int64_t best = INT64_MAX;
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j <= count; ++j) {
+                    const int64_t added = addedBy(areas[i], j == count ? area : areas[j]);
+                    if (added < best) {
+                        best = added;
+                        bestI = i;
+                        bestJ = j;
+                    }
+                }
+            int freed = bestJ;
+            if (bestJ == count) {
+                area.add(areas[bestI]);
+                freed = bestI;
+            } else {
+                areas[bestI].add(areas[bestJ]);
+            }
+            --count;
+            areas[freed] = areas[count];
+        }
+    }
+
+private:
+    static int64_t addedBy(const Area& a, const Area& b) {
+        return pixelsIn(joined(a, b)) - pixelsIn(a) - pixelsIn(b);
+    }
+};
+
 struct Surface;
 
 struct ShmBuffer {
@@ -82,7 +157,7 @@ struct ShmBuffer {
     size_t bytes = 0;
     int width = 0, height = 0;
     bool busy = false;  // held by the compositor until it releases it
-    Area stale;         // drawn since this buffer was last brought up to date
+    AreaList stale;     // drawn since this buffer was last brought up to date
 };
 
 struct Output {
@@ -119,7 +194,7 @@ struct Surface {
     int boxWidth = 0, boxHeight = 0;  // a message box's logical size
     std::vector<uint32_t> shadow;  // what the program drew, XRGB
     ShmBuffer buffers[2];
-    Area pending;  // drawn and not yet committed
+    AreaList pending;  // drawn and not yet committed
     wl_callback* frame = nullptr;
 };
 
@@ -244,7 +319,7 @@ bool allocateBuffer(Surface* surface, ShmBuffer& buffer) {
     buffer.width = surface->width;
     buffer.height = surface->height;
     buffer.busy = false;
-    buffer.stale = Area{0, 0, surface->width, surface->height};
+    buffer.stale.set(Area{0, 0, surface->width, surface->height});
     wl_buffer_add_listener(buffer.buffer, &bufferListener, &buffer);
     return true;
 }
@@ -269,31 +344,35 @@ void flushSurface(Surface* surface) {
     if (!chosen) return;  // both with the compositor: the release comes back here
     if (!chosen->buffer || chosen->width != surface->width || chosen->height != surface->height)
         if (!allocateBuffer(surface, *chosen)) return;
-    // The buffer gets what changed since it was last up to date, and what
-    // is new now.
-    Area copy = chosen->stale;
+    // The buffer gets every area changed since it was last up to date (it
+    // was not shown in the commits between), and what is new now.
+    AreaList copy = chosen->stale;
     copy.add(surface->pending);
-    copy.left = std::max(copy.left, 0);
-    copy.top = std::max(copy.top, 0);
-    copy.right = std::min(copy.right, surface->width);
-    copy.bottom = std::min(copy.bottom, surface->height);
-    for (int y = copy.top; y < copy.bottom; ++y) {
-        const size_t row = size_t(y) * size_t(surface->width);
-        memcpy(chosen->pixels + row + copy.left, surface->shadow.data() + row + copy.left,
-               size_t(copy.right - copy.left) * 4);
+    for (int i = 0; i < copy.count; ++i) {
+        const Area& area = copy.areas[i];
+        const int left = std::max(area.left, 0), right = std::min(area.right, surface->width);
+        const int top = std::max(area.top, 0), bottom = std::min(area.bottom, surface->height);
+        for (int y = top; y < bottom && left < right; ++y) {
+            const size_t row = size_t(y) * size_t(surface->width);
+            memcpy(chosen->pixels + row + left, surface->shadow.data() + row + left,
+                   size_t(right - left) * 4);
+        }
     }
-    chosen->stale = Area();
+    chosen->stale.clear();
     for (ShmBuffer& other : surface->buffers)
         if (&other != chosen) other.stale.add(surface->pending);
-    const Area& damage = surface->pending;
+    // One commit for everything drawn since the last: each area damaged.
     wl_surface_attach(surface->surface, chosen->buffer, 0, 0);
-    wl_surface_damage_buffer(surface->surface, damage.left, damage.top,
-                             damage.right - damage.left, damage.bottom - damage.top);
+    for (int i = 0; i < surface->pending.count; ++i) {
+        const Area& damage = surface->pending.areas[i];
+        wl_surface_damage_buffer(surface->surface, damage.left, damage.top,
+                                 damage.right - damage.left, damage.bottom - damage.top);
+    }
     surface->frame = wl_surface_frame(surface->surface);
     wl_callback_add_listener(surface->frame, &frameListener, surface);
     wl_surface_commit(surface->surface);
     chosen->busy = true;
-    surface->pending = Area();
+    surface->pending.clear();
     wl_display_flush(wl.display);
 }
 
@@ -333,7 +412,7 @@ void updateSize(Surface* surface) {
     surface->shadow.assign(size_t(width) * size_t(height), 0xff000000u);
     for (ShmBuffer& buffer : surface->buffers)
         if (!buffer.busy) dropBuffer(buffer);
-    surface->pending = Area{0, 0, width, height};
+    surface->pending.set(Area{0, 0, width, height});
     // Every window hears of it (the full-screen saver's too: its output's
     // mode may change, or a new output be plugged in at one size and then
     // set to another), for a maze of the new size.
@@ -1042,7 +1121,7 @@ void destroyWindow(PlatformWindow* window) {
 }
 
 // Draws into the surface's copy in memory; the commit follows when the
-// compositor is ready.
+// presentation is over (presented) and the compositor is ready.
 void present(PlatformWindow* window, const DibCopy& copy) {
     Surface* surface = surfaceOf(window);
     if (!surface || surface->shadow.empty()) return;
@@ -1058,8 +1137,11 @@ void present(PlatformWindow* window, const DibCopy& copy) {
                         source[0];
     }
     surface->pending.add(Area{copy.destX, copy.destY, copy.destX + width, copy.destY + height});
-    flushSurface(surface);
 }
+
+// Every part of the presentation is in the copy: one commit for them all,
+// now or when the compositor's frame callback comes.
+void presented(PlatformWindow* window) { flushSurface(surfaceOf(window)); }
 
 void fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
     Surface* surface = surfaceOf(window);
@@ -1195,7 +1277,7 @@ void paintBox(Surface* surface, MessageBox* box, GlyphPainter& glyphs,
                 box->buttonX + (box->buttonWidth - glyphs.width(ok)) / 2,
                 box->buttonY + (box->buttonHeight + glyphs.ascent() - glyphs.descent()) / 2, ok,
                 ink);
-    surface->pending = Area{0, 0, width, height};
+    surface->pending.set(Area{0, 0, width, height});
 }
 
 int messageBox(const char* cp932Text, const char* cp932Caption, UINT) {
@@ -1360,6 +1442,7 @@ PlatformBackend makeWaylandBackend() {
     backend.readEvents = readEvents;
     backend.wait = wait;
     backend.present = present;
+    backend.presented = presented;
     backend.fill = fill;
     backend.getCursor = getCursor;
     backend.setCursor = setCursor;

@@ -84,7 +84,26 @@ struct FrameImage {
     // Bits of a pixel that are neither red, green nor blue but within the
     // depth: the alpha of a 32-bit visual, set so that the picture is opaque.
     unsigned long alphaBits;
+    // A ShmPutImage the server may still be reading from the shared image:
+    // the rectangle it reads (all of them since the last one known done),
+    // and the request's serial, which its completion event carries.
+    bool serverReading;
+    int readLeft, readTop, readRight, readBottom;  // right and bottom exclusive
+    unsigned long readSerial;
 };
+
+// The event a ShmPutImage sends once the server has read the image.
+int shmCompletionType() { return XShmGetEventBase(x11.display) + ShmCompletion; }
+
+// How long events on the connection may wait for a pass of the message
+// loop that does not wait itself: a tick.
+const uint64_t connectionLookMs = 5;
+
+// Parts of a frame up to this many pixels go out through XPutImage, which
+// copies them into the request at once, so the image may be written again
+// straight away; larger ones through the shared memory, which spares the
+// copy but must not be written again where the server is still reading it.
+const int64_t copiedPutPixels = 65536;
 
 // The alpha bits of a visual at a depth (none for the usual 24-bit visuals).
 unsigned long alphaBitsOf(const Visual* visual, int depth) {
@@ -185,6 +204,36 @@ GC windowGC(X11Window* native) {
 
 X11Window* nativeOf(const PlatformWindow* window) {
     return static_cast<X11Window*>(window->native);
+}
+
+// Every part of the shared image the server still reads has been read: no
+// wait is needed before writing it again. Events of other images, and
+// earlier requests' completions, leave the image as it is.
+void shmCompleted(const XEvent* event) {
+    const XShmCompletionEvent* done = reinterpret_cast<const XShmCompletionEvent*>(event);
+    for (PlatformWindow* window : platform.windows) {
+        if (!window->native) continue;
+        FrameImage* frame = nativeOf(window)->image;
+        if (frame && frame->usesShm && frame->serverReading && frame->shm.shmseg == done->shmseg &&
+            done->serial >= frame->readSerial)
+            frame->serverReading = false;
+    }
+}
+
+// Before a part of the shared image is written: when the server may still
+// read that part, its completion is looked for among what has arrived, and
+// if it is not there the server is waited for (a round trip, rare: only
+// when large parts follow each other within a refresh).
+void waitUntilRead(FrameImage* frame, int left, int top, int right, int bottom) {
+    if (!frame->serverReading || left >= frame->readRight || right <= frame->readLeft ||
+        top >= frame->readBottom || bottom <= frame->readTop)
+        return;
+    XEvent event;
+    while (frame->serverReading && XCheckTypedEvent(x11.display, shmCompletionType(), &event))
+        shmCompleted(&event);
+    if (!frame->serverReading) return;
+    XSync(x11.display, False);
+    frame->serverReading = false;
 }
 
 // The X window of a live window of ours (None once it is destroyed).
@@ -776,6 +825,9 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
     }
     Visual* visual = frame->visual;
     XImage* image = frame->image;
+    const bool shared = frame->usesShm && int64_t(copy.width) * copy.height > copiedPutPixels;
+    if (frame->usesShm)
+        waitUntilRead(frame, copy.destX, copy.destY, copy.destX + copy.width, copy.destY + copy.height);
     bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                   image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                   image->blue_mask == 0xFF &&
@@ -801,16 +853,29 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
         }
     }
     GC gc = windowGC(native);
-    if (frame->usesShm) {
+    // Nothing is flushed here and nothing waits for the server: the parts
+    // of a presentation go out together when the message loop next waits
+    // (x11WaitEvents flushes before it sleeps).
+    if (shared) {
+        const int right = copy.destX + copy.width, bottom = copy.destY + copy.height;
+        if (frame->serverReading) {
+            frame->readLeft = std::min(frame->readLeft, copy.destX);
+            frame->readTop = std::min(frame->readTop, copy.destY);
+            frame->readRight = std::max(frame->readRight, right);
+            frame->readBottom = std::max(frame->readBottom, bottom);
+        } else {
+            frame->readLeft = copy.destX;
+            frame->readTop = copy.destY;
+            frame->readRight = right;
+            frame->readBottom = bottom;
+        }
+        frame->serverReading = true;
+        frame->readSerial = NextRequest(x11.display);
         XShmPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
-                     copy.destY, unsigned(copy.width), unsigned(copy.height), False);
-        // The next frame is written into the same memory: wait until the
-        // server has read this one.
-        XSync(x11.display, False);
+                     copy.destY, unsigned(copy.width), unsigned(copy.height), True);
     } else {
         XPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
                   copy.destY, unsigned(copy.width), unsigned(copy.height));
-        XFlush(x11.display);
     }
 }
 
@@ -825,6 +890,18 @@ void x11Fill(PlatformWindow* window, const RECT& rect, int red, int green, int b
     XFlush(x11.display);
 }
 
+// Takes the events Xlib holds already, without reading the connection.
+static void translateQueuedEvents() {
+    while (XEventsQueued(x11.display, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(x11.display, &event);
+        if (event.type == shmCompletionType())
+            shmCompleted(&event);
+        else
+            translateEvent(&event);
+    }
+}
+
 void x11WaitEvents(int timeoutMs) {
     if (!x11.display) return;
     // While part of the grab is missing, the wait is cut short to try again.
@@ -833,23 +910,44 @@ void x11WaitEvents(int timeoutMs) {
         int untilRetry = x11.nextGrabTry > now ? int(x11.nextGrabTry - now) : 0;
         if (timeoutMs < 0 || timeoutMs > untilRetry) timeoutMs = untilRetry;
     }
-    if (timeoutMs != 0 && XPending(x11.display) == 0) {
+    // Before sleeping, what was drawn goes out (everything presented since
+    // the last wait, in one write), and the events xcb may have read
+    // meanwhile (while writing, or waiting for a reply) are looked for:
+    // they are no longer on the connection, so poll would not wake for
+    // them. That costs one read when none are queued. After poll, the
+    // connection is read only when it is readable. A broken connection
+    // ends the program through the I/O error handler.
+    if (XEventsQueued(x11.display, QueuedAfterFlush) == 0 && timeoutMs != 0) {
         // The stop-signal pipe wakes the wait too (platform/signals.h).
         struct pollfd sources[2] = {{ConnectionNumber(x11.display), POLLIN, 0},
                                     {platformStopFd(), POLLIN, 0}};
-        poll(sources, sources[1].fd >= 0 ? 2 : 1, timeoutMs);
+        if (poll(sources, sources[1].fd >= 0 ? 2 : 1, timeoutMs) > 0 && sources[0].revents)
+            XEventsQueued(x11.display, QueuedAfterReading);
     }
-    // XPending reads what arrived; a broken connection ends the program
-    // through the I/O error handler.
-    while (XPending(x11.display) > 0) {
-        XEvent event;
-        XNextEvent(x11.display, &event);
-        translateEvent(&event);
-    }
+    x11.connectionReadAt = platformClock();
+    translateQueuedEvents();
     if (grabIncomplete() && platformClock() >= x11.nextGrabTry) {
         retakeGrab();
         XFlush(x11.display);
     }
+}
+
+// On every pass of the message loop: the events at hand, and what has
+// arrived on the connection (a look with poll, a read only when something
+// is there) unless a wait read it less than a tick ago. So input comes
+// before a timer that is due even when the loop never waits, while the
+// pass that handles a timer message right after a wait costs no system
+// call.
+static void x11ReadEvents() {
+    if (!x11.display) return;
+    const uint64_t now = platformClock();
+    if (now >= x11.connectionReadAt + connectionLookMs) {
+        struct pollfd source = {ConnectionNumber(x11.display), POLLIN, 0};
+        if (poll(&source, 1, 0) > 0 && source.revents)
+            XEventsQueued(x11.display, QueuedAfterReading);
+        x11.connectionReadAt = now;
+    }
+    translateQueuedEvents();
 }
 
 bool x11AttachWindow(PlatformWindow* window, HWND foreign) {
@@ -915,7 +1013,7 @@ namespace {
 
 void readEvents() {
     x11SettleClaim();
-    x11WaitEvents(0);
+    x11ReadEvents();
 }
 
 bool waitEvents(int timeoutMs) {

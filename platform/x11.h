@@ -29,6 +29,8 @@ struct X11Session {
     // ours between FindWindowA finding no saver and the saver window.
     Atom instanceAtom;
     Window claimWindow;
+    // When the event loop last read the connection (platform clock, ms).
+    unsigned long long connectionReadAt;
 };
 
 extern X11Session x11;
