@@ -39,9 +39,10 @@ int64_t areaOf(const FrameArea& area) {
 // all the screen between them: while a new maze went out in bands, the band
 // and a wall growing at the other end made nearly a whole 7680 x 4320 frame
 // a refresh. So an area far from the ones drawn since is preceded by
-// sendDrawnSoFar. That costs a request to the Wine server, about what
-// copying a few tens of thousands of pixels costs, so only an area that
-// would grow the rectangle by more than this many pixels gets it.
+// sendDrawnSoFar. That costs a request to the Wine server and one to the X
+// server, about what copying some tens of thousands of pixels costs, so
+// only an area that would grow the rectangle by well over that, this many
+// pixels (a megabyte for the X server to copy), gets it.
 const int64_t separatePixels = int64_t(1) << 18;
 // The rectangle around what this process has drawn since the last look
 // (or the start of the presentation, when Wine sent everything anyway).
