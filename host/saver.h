@@ -26,8 +26,12 @@ extern const char monitorClassName[];  // the black windows on the other monitor
 BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame);
 // The engine's presenter for a window: the frame goes to the window's device
 // context unscaled at the client area's top left corner; a window that keeps
-// its contents gets only the changed rectangle.
+// its contents gets only the changed areas.
 void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed);
+// Called before each presentation and paint: what was drawn before has gone
+// to the screen (the message loop went idle in between), so presentToWindow
+// starts gathering its areas afresh.
+void startPresentation();
 // The most pixels one tick presents of a large change (the engine's
 // presentPixelLimit): a whole 1920 x 1080 frame still goes out at once, while
 // a new maze on a 4K or 8K screen goes out in bands over a few ticks, so
@@ -49,8 +53,24 @@ const uint64_t ticksPerTimerLimit = 40;
 // The primary display's refresh rate in hertz (GetDeviceCaps VREFRESH), or
 // defaultRefreshRate when it is not told.
 uint32_t displayRefreshRate();
+// The timer asks for the refresh period, and a system whose timers come
+// later than that gets a shorter one: Windows serves a timer at its first
+// clock interrupt after it is due, and the interrupt comes every 15.6 ms
+// unless some program asks for more, so a 17 ms timer comes every 31 ms and
+// only every other refresh would show a picture. Wine's timers, and ours
+// elsewhere, come on time, and a shorter timer there would only wake the
+// process more often for nothing (under Wine every timer message costs three
+// requests to the Wine server). So the clock watches the timer: of each
+// timerWatchMessages messages, when at least three quarters came more than
+// a quarter of a refresh period late, the timer asks for a millisecond less,
+// down to shortestTimerInterval. At 60 Hz on such a system it settles at
+// 15 ms, every interrupt, within half a second; the once-per-refresh gate
+// keeps the presentations at one per refresh whatever the timer does.
+const uint32_t timerWatchMessages = 8;
+// Windows serves no timer more often than this (USER_TIMER_MINIMUM).
+const UINT shortestTimerInterval = 10;
 // One window's clock: how many ticks its engine has run against the time
-// gone, and when it last presented.
+// gone, when it last presented, and how its timer keeps time.
 struct TickClock {
     DWORD lastTime;        // GetTickCount at the last look
     uint64_t elapsed;      // milliseconds since the clock started
@@ -58,6 +78,9 @@ struct TickClock {
     uint64_t presentedIn;  // the refresh period of the last presentation
     bool toPresent;        // a tick since then has something to show
     uint32_t refreshRate;
+    UINT timerInterval;    // what the window's timer asks for now
+    uint32_t watched;      // timer messages watched since the last look at them
+    uint32_t late;         // of them, those that came late
 };
 // Starts the clock at 0 ticks and returns the interval for the window's
 // timer: the refresh period in whole milliseconds, rounded up, and never
@@ -67,7 +90,9 @@ UINT startTickClock(TickClock& clock);
 // clock, then presents what they changed to the window, unless it presented
 // in this refresh period already. afterTick, when given, runs after each
 // tick (the session seeds the next maze on a worker thread meanwhile).
-void runDueTicks(HWND window, MazeEngine& engine, TickClock& clock,
+// Returns the interval the window's timer should ask for from now on when
+// it comes too late (see timerWatchMessages), otherwise 0.
+UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& clock,
                  const std::function<void()>& afterTick = nullptr);
 // WM_PAINT of the saver's windows: the update area painted from the engine's
 // current frame (black before the first maze), with nothing erased before.

@@ -58,7 +58,9 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
 UINT SaverSession::startClock() { return startTickClock(tickClock); }
 
 void SaverSession::tick(HWND window) {
-    runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });
+    const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });
+    // The same timer, identifier 0 as when it was set, asks for less.
+    if (interval && timerId) SetTimer(window, 0, interval, NULL);
 }
 
 void SaverSession::resize(int32_t width, int32_t height) {

@@ -1,7 +1,8 @@
 // The saver's clock: the engine ticks 200 times a second, and what its ticks
 // change goes to the screen at most once per display refresh. The window's
-// timer comes once per refresh and runs the ticks that fell due since the
-// last one, so the process wakes up at the display's pace, not the tick's.
+// timer comes once per refresh (a little more often where timers come late:
+// see timerWatchMessages) and runs the ticks that fell due since the last
+// one, so the process wakes up at the display's pace, not the tick's.
 #include <algorithm>
 
 #include "host/saver.h"
@@ -18,16 +19,34 @@ UINT startTickClock(TickClock& tickClock) {
     tickClock = TickClock();
     tickClock.lastTime = GetTickCount();
     tickClock.refreshRate = displayRefreshRate();
-    // Rounded up: two timer messages never come within one refresh.
+    // Rounded up: where timers come on time, two timer messages never come
+    // within one refresh.
     const uint32_t period = (1000u + tickClock.refreshRate - 1) / tickClock.refreshRate;
-    return std::max<UINT>(period, tickMilliseconds);
+    tickClock.timerInterval = std::max<UINT>(period, tickMilliseconds);
+    return tickClock.timerInterval;
 }
 
-void runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
+namespace {
+
+// One more timer message, gap milliseconds after the one before (see
+// timerWatchMessages); the timer's new interval or 0.
+UINT watchTimer(TickClock& clock, DWORD gap) {
+    if (uint64_t(gap) * clock.refreshRate * 4u > 5000u) ++clock.late;
+    if (++clock.watched < timerWatchMessages) return 0;
+    const bool late = clock.late * 4u >= clock.watched * 3u;
+    clock.watched = clock.late = 0;
+    if (!late || clock.timerInterval <= shortestTimerInterval) return 0;
+    return --clock.timerInterval;
+}
+
+}  // namespace
+
+UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
                  const std::function<void()>& afterTick) {
     const DWORD now = GetTickCount();
     // Differences of the 32-bit clock stay right when it wraps.
-    tickClock.elapsed += DWORD(now - tickClock.lastTime);
+    const DWORD gap = DWORD(now - tickClock.lastTime);
+    tickClock.elapsed += gap;
     tickClock.lastTime = now;
     uint64_t due = tickClock.elapsed / tickMilliseconds - tickClock.ticksRun;
     // A loop held up for long (a slow machine, a system that slept) does
@@ -36,7 +55,6 @@ void runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
         tickClock.ticksRun += due - ticksPerTimerLimit;
         due = ticksPerTimerLimit;
     }
-    HDC dc = GetDC(window);
     for (uint64_t i = 0; i < due; ++i) {
         // A tick that shows nothing new (a maze still being seeded) leaves
         // its changes for the next tick that does, as when each tick
@@ -51,9 +69,14 @@ void runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
     if (tickClock.toPresent && period != tickClock.presentedIn) {
         tickClock.presentedIn = period;
         tickClock.toPresent = false;
+        // A device context only when something goes out (the saver's
+        // windows have one of their own: see createSaverWindow).
+        HDC dc = GetDC(window);
+        startPresentation();
         engine.presentFrame(dc);
+        ReleaseDC(window, dc);
     }
-    ReleaseDC(window, dc);
+    return watchTimer(tickClock, gap);
 }
 
 void paintFromFrame(HWND window, const MazeEngine& engine) {
@@ -73,7 +96,10 @@ void paintFromFrame(HWND window, const MazeEngine& engine) {
             const FrameArea part = {std::max<int32_t>(area.left, 0), std::max<int32_t>(area.top, 0),
                                     std::min<int32_t>(area.right, image.width()) - 1,
                                     std::min<int32_t>(area.bottom, image.height()) - 1};
-            if (!part.empty()) presentToWindow(dc, frame, part);
+            if (!part.empty()) {
+                startPresentation();
+                presentToWindow(dc, frame, part);
+            }
         }
     }
     EndPaint(window, &paint);

@@ -8,6 +8,15 @@
 // window's picture; without it the uncovered part gets WM_PAINT, which the
 // saver answers from its frame): each presentation sends only what changed.
 inline bool windowsKeepTheirContents() { return true; }
+// Under Wine a window's drawing goes into a picture of the window that the
+// process keeps (its window surface), and the changed part of that picture
+// goes to the X server when the thread next finds its message queue empty,
+// as one rectangle around everything drawn since the last time. A look at
+// the queue that dispatches nothing sends it at once. On Windows, where the
+// desktop composes the windows' pictures, it is a cheap question.
+inline void sendDrawnSoFar() { GetQueueStatus(0); }
 #else
 #include "platform/windows.h"
+// Our backends send each presented area on its own: nothing gathers.
+inline void sendDrawnSoFar() {}
 #endif

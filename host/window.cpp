@@ -28,10 +28,34 @@ BITMAPINFOHEADER frameBitmapHeader(const MazeFrame& frame) {
     return header;
 }
 
+namespace {
+
+int64_t areaOf(const FrameArea& area) {
+    return area.empty() ? 0 : int64_t(area.right - area.left + 1) * int64_t(area.bottom - area.top + 1);
+}
+
+// Where drawing reaches the screen as one rectangle around everything drawn
+// since it last went out (Wine: see sendDrawnSoFar), areas far apart send
+// all the screen between them: while a new maze went out in bands, the band
+// and a wall growing at the other end made nearly a whole 7680 x 4320 frame
+// a refresh. So an area far from the ones drawn since is preceded by
+// sendDrawnSoFar. That costs a request to the Wine server and one to the X
+// server, about what copying some tens of thousands of pixels costs, so
+// only an area that would grow the rectangle by well over that, this many
+// pixels (a megabyte for the X server to copy), gets it.
+const int64_t separatePixels = int64_t(1) << 18;
+// The rectangle around what this process has drawn since the last look
+// (or the start of the presentation, when Wine sent everything anyway).
+FrameArea drawnSinceSent = {0, 0, -1, -1};
+
+}  // namespace
+
+void startPresentation() { drawnSinceSent = FrameArea{0, 0, -1, -1}; }
+
 // The engine presents through this: the frame goes to the window's device
 // context unscaled, at the client area's top left corner. A window that
-// keeps its contents gets only the changed rectangle (nothing when nothing
-// changed); otherwise the whole frame goes out on every tick.
+// keeps its contents gets only the changed areas (nothing when nothing
+// changed); otherwise the whole frame goes out on every presentation.
 void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea& changed) {
     HDC dc = static_cast<HDC>(device);
     SetStretchBltMode(dc, COLORONCOLOR);
@@ -44,6 +68,14 @@ void presentToWindow(MazeDevice device, const MazeFrame& frame, const FrameArea&
         return;
     }
     if (changed.empty()) return;
+    const FrameArea joined = drawnSinceSent.joined(changed);
+    if (!drawnSinceSent.empty() &&
+        areaOf(joined) - areaOf(drawnSinceSent) - areaOf(changed) > separatePixels) {
+        sendDrawnSoFar();
+        drawnSinceSent = changed;
+    } else {
+        drawnSinceSent = joined;
+    }
     // All rows are handed over and the source rectangle picks the part; a
     // bottom-up bitmap's source y is the distance of the rectangle's lower
     // edge from the bottom row.
@@ -148,7 +180,10 @@ LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int SaverSession::createSaverWindow(int preview) {
     WNDCLASSA windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    // A device context of its own: under Wine, GetDC of a window without one
+    // takes a context from a shared cache and resets all its state, about a
+    // tenth of the processor time of a timer message.
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;

@@ -89,6 +89,13 @@ PlatformWindow* windowToPaint() {
     return nullptr;
 }
 
+// When a timer due at the given clock value expires: at the next multiple of
+// the granularity, if there is one.
+uint64_t timerDue(uint64_t at) {
+    const uint64_t step = platform.timerGranularity;
+    return step ? (at + step - 1) / step * step : at;
+}
+
 // The timer due first, or null.
 PlatformTimer* earliestTimer() {
     PlatformTimer* first = nullptr;
@@ -134,7 +141,7 @@ bool takeMessage(MSG* message) {
             message->time = static_cast<DWORD>(now);
             // Like the system's timers: one message per expiry that is
             // noticed, no catching up on missed intervals.
-            timer->due = now + timer->interval;
+            timer->due = timerDue(now + timer->interval);
             return true;
         }
         return false;
@@ -227,6 +234,7 @@ void platformResetState() {
     platform.quitCode = 0;
     platform.cursorCount = 0;
     platform.monitors.clear();
+    platform.timerGranularity = 0;
 }
 
 PlatformWindow* findLiveWindow(HWND window) {
@@ -466,14 +474,22 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
     if (window && !findLiveWindow(window)) return 0;
     if (callback) return 0;  // callbacks are not used by the saver
     UINT_PTR key = id;
+    const bool givenZero = window && id == 0;
     if (!window || key == 0) {
         // A timer without identifier gets a fresh one, as the system does.
-        key = 1;
+        // A window's timer 0 is one timer, as on Windows: set again, it is
+        // replaced (and keeps the number it was given).
+        key = 0;
         for (const PlatformTimer& timer : platform.timers)
-            if (timer.window == window && timer.id >= key) key = timer.id + 1;
+            if (givenZero && timer.window == window && timer.givenZero) key = timer.id;
+        if (key == 0) {
+            key = 1;
+            for (const PlatformTimer& timer : platform.timers)
+                if (timer.window == window && timer.id >= key) key = timer.id + 1;
+        }
     }
     platformNote("SetTimer " + std::to_string(elapse));
-    uint64_t due = platformClock() + elapse;
+    uint64_t due = timerDue(platformClock() + elapse);
     for (PlatformTimer& timer : platform.timers) {
         if (timer.window == window && timer.id == key) {
             timer.interval = elapse;
@@ -481,7 +497,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
             return key;
         }
     }
-    platform.timers.push_back(PlatformTimer{window, key, elapse, due});
+    platform.timers.push_back(PlatformTimer{window, key, elapse, due, givenZero});
     return key;
 }
 

@@ -78,6 +78,8 @@ uint64_t headlessTime() { return state.clock; }
 
 void headlessSetThreadLooks(int looks) { state.threadLooks = looks; }
 
+void headlessSetTimerGranularity(uint32_t milliseconds) { platform.timerGranularity = milliseconds; }
+
 void headlessSetScreenSize(int width, int height) {
     state.screenWidth = width;
     state.screenHeight = height;

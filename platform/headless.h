@@ -72,6 +72,11 @@ void headlessExposeArea(HWND window, RECT area);
 // The display's refresh rate in hertz (GetDeviceCaps VREFRESH); 0: the
 // display does not tell. 60 at the start.
 void headlessSetRefreshRate(int hertz);
+// Timers expire only at multiples of this many milliseconds of the virtual
+// clock, as on Windows, whose clock interrupt comes every 15.6 ms unless a
+// program asks for more: a 17 ms timer then comes every 31 ms. 0 (the
+// start): at the millisecond they are due.
+void headlessSetTimerGranularity(uint32_t milliseconds);
 
 // Dispatches the queued messages and paints (no timers), up to the quit
 // message.

@@ -54,6 +54,7 @@ struct PlatformTimer {
     UINT_PTR id;
     UINT interval;
     uint64_t due;  // clock value in milliseconds
+    bool givenZero;  // a window's timer set with identifier 0
 };
 
 struct RegisteredClass {
@@ -73,6 +74,10 @@ struct PlatformState {
     // The monitors as last listed by EnumDisplayMonitors; a monitor handle
     // is its index plus one.
     std::vector<PlatformMonitor> monitors;
+    // Timers expire only at multiples of this many milliseconds of the
+    // clock (0: at any millisecond), as where the system's clock interrupt
+    // comes every 15.6 ms.
+    uint32_t timerGranularity;
 };
 
 extern PlatformState& platform;

@@ -225,6 +225,7 @@ struct BITMAPINFO {
 #define WS_EX_TOOLWINDOW 0x00000080L
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
+#define CS_OWNDC 0x0020
 
 // Resources and stock objects.
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)

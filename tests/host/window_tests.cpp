@@ -219,12 +219,17 @@ TEST_F(WindowTest, PaintBeforeTheFirstMazeIsBlack) {
 // The engine ticks 200 times a second on any display; what the ticks change
 // goes out at most once per refresh, all of it together, and the timer comes
 // once per refresh (rounded up to whole milliseconds, never below a tick's
-// 5 ms) rather than once per tick.
+// 5 ms) rather than once per tick. Where timers expire only at the system's
+// clock interrupts (Windows: every 15.6 ms), a timer of the refresh period
+// would come every other refresh or less: it asks for less until it comes
+// once per refresh again, and where timers come on time it stays as it was.
 struct PaceCase {
     const char* name;
-    int refreshRate;   // what the display tells; 0: nothing
-    UINT interval;     // the timer's, in ms
-    int shownRate;     // the refresh rate the saver keeps to
+    int refreshRate;    // what the display tells; 0: nothing
+    uint32_t granularity;  // of the system's timers, in ms; 0: exact
+    UINT interval;      // the timer's, in ms, at the start
+    UINT finalInterval;  // and after the run
+    int shownRate;      // the refresh rate the saver keeps to
 };
 
 void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
@@ -242,6 +247,7 @@ protected:
 TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond) {
     const PaceCase& test = GetParam();
     headlessSetRefreshRate(test.refreshRate);
+    headlessSetTimerGranularity(test.granularity);
     session.saverSeed = paceSeed;
     HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
     ASSERT_NE(window, nullptr);
@@ -255,13 +261,18 @@ TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond)
     int64_t referenceTicks = 0;
     const uint64_t start = headlessTime();
     int presents = 0, checked = 0, restarts = 0;
+    int64_t lastRefresh = -1;
     // Seconds at a time, through whole maze lives.
     for (int second = 0; second < 30; ++second) {
         const int before = headlessPresentCount(window);
-        for (UINT ms = 0; ms + test.interval <= 1000; ms += test.interval) {
+        for (UINT ms = 0; ms < 1000; ++ms) {
             const int seen = headlessPresentCount(window);
-            headlessRunFor(test.interval);
+            headlessRunFor(1);
             if (headlessPresentCount(window) == seen) continue;
+            // Never twice in one refresh period of the display.
+            const int64_t refresh = int64_t(headlessTime() - start) * test.shownRate / 1000;
+            ASSERT_GT(refresh, lastRefresh) << "at " << headlessTime() - start << " ms";
+            lastRefresh = refresh;
             // Shown now: the frame after every tick due by the clock.
             const int64_t due = int64_t(headlessTime() - start) / 5;
             while (referenceTicks < due) {
@@ -276,77 +287,42 @@ TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond)
                 << "after tick " << referenceTicks;
             ++checked;
         }
+        // A second of the test may hold the ends of two refresh periods
+        // where the timer comes more often than the display refreshes.
         const int thisSecond = headlessPresentCount(window) - before;
-        EXPECT_LE(thisSecond, test.shownRate) << "second " << second;
+        EXPECT_LE(thisSecond, test.shownRate + (test.granularity ? 1 : 0)) << "second " << second;
         presents += thisSecond;
     }
     EXPECT_GE(restarts, 1);
     EXPECT_EQ(checked, presents);
-    // Each timer message after the first maze is there has something new.
-    EXPECT_GE(presents, 30 * std::min(test.shownRate, 200) * 9 / 10);
+    // A picture for (nearly) every refresh: each timer message after the
+    // first maze is there has something new. Coarse timers come at most
+    // once per expiry of the system's clock.
+    int pace = std::min(test.shownRate, 200);
+    if (test.granularity) {
+        const uint32_t gap = (test.finalInterval + test.granularity - 1) / test.granularity * test.granularity;
+        pace = std::min(pace, int(1000 / gap));
+    }
+    EXPECT_GE(presents, 30 * pace * 9 / 10);
+    // Still one timer, the window's, asking for what it settled at.
+    timers = headlessTimers();
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].interval, test.finalInterval);
     reference.releaseImages();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, PaceTest,
-    ::testing::Values(PaceCase{"hz60", 60, 17, 60}, PaceCase{"hz144", 144, 7, 144},
-                      PaceCase{"hz30", 30, 34, 30}, PaceCase{"unknown", 0, 17, 60},
-                      PaceCase{"hz240", 240, 5, 240}),
+    ::testing::Values(PaceCase{"hz60", 60, 0, 17, 17, 60}, PaceCase{"hz144", 144, 0, 7, 7, 144},
+                      PaceCase{"hz30", 30, 0, 34, 34, 30}, PaceCase{"unknown", 0, 0, 17, 17, 60},
+                      PaceCase{"hz240", 240, 0, 5, 5, 240},
+                      // Windows' default clock: 15.625 ms, here 16.
+                      PaceCase{"hz60_coarse_timers", 60, 16, 17, 16, 60},
+                      PaceCase{"hz30_coarse_timers", 30, 16, 34, 32, 30},
+                      PaceCase{"hz50_coarse_timers", 50, 16, 20, 16, 50},
+                      // Nothing to gain below the system's least interval.
+                      PaceCase{"hz144_coarse_timers", 144, 16, 7, 7, 144}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
-
-// A batch of ticks grows walls far apart, the further apart the larger the
-// maze. What goes out are the areas that changed, not the rectangle around
-// all of a batch's changes, so for the same seed (the same corridor) the
-// pixels presented a second while walls grow are about the same on a 4K and
-// an 8K screen (the larger maze's walls wander a little further: a fifth
-// more here); one rectangle per presentation sends over three times as many
-// at 8K. Each presentation is a few parts, at most one a refresh.
-TEST_F(WindowTest, PixelsPresentedASecondDoNotGrowWithTheScreen) {
-    const int sizes[2][2] = {{3840, 2160}, {7680, 4320}};
-    const int seconds = 60;
-    int64_t wallPixels[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        if (i > 0) {
-            // The first saver's windows and class go with the display.
-            session.stop();
-            headlessStart();
-            freshSession();
-            session.moduleInstance = reinterpret_cast<HINSTANCE>(this);
-        }
-        headlessSetRefreshRate(60);
-        session.saverSeed = [] { return uint32_t(1700000997); };
-        headlessSetScreenSize(sizes[i][0], sizes[i][1]);
-        headlessPlaceCursor(100, 100);
-        session.saverMode = 2;
-        ASSERT_EQ(session.createSaverWindow(0), 0);
-        HWND window = session.saverWindow;
-        const MazeEngine& engine = session.saverEngine;
-        int64_t parts = 0;
-        int presentations = 0;
-        const uint64_t end = headlessTime() + uint64_t(seconds) * 1000u;
-        while (headlessTime() < end) {
-            // A new maze goes out in bands: the same whatever else is sent.
-            const bool newMaze = engine.firstMazeAwaited() || !engine.pendingArea().empty() ||
-                                 engine.phase() == MazePhase::awaitingMaze;
-            const uint64_t restarts = engine.restarts();
-            const HeadlessPresents before = headlessPresents(window);
-            headlessRunFor(17);
-            const HeadlessPresents after = headlessPresents(window);
-            ASSERT_LE(after.presentations - before.presentations, 1);
-            ASSERT_LE(after.parts - before.parts, MazeEngine::damageAreaLimit + 1);
-            if (newMaze || engine.restarts() != restarts || !engine.pendingArea().empty()) continue;
-            wallPixels[i] += after.pixels - before.pixels;
-            parts += after.parts - before.parts;
-            presentations += after.presentations - before.presentations;
-        }
-        EXPECT_GT(presentations, seconds * 60 * 9 / 10) << sizes[i][0];
-        EXPECT_LE(parts, int64_t(presentations) * 4) << sizes[i][0];
-        EXPECT_GT(wallPixels[i], 0);
-    }
-    EXPECT_LE(wallPixels[1] * 2, wallPixels[0] * 3)
-        << "pixels a second: " << wallPixels[0] / seconds << " at 4K, " << wallPixels[1] / seconds
-        << " at 8K";
-}
 
 // A loop held up for a second (here: the timer stopped while the clock
 // runs on) does not make up every tick it missed at once: the next timer

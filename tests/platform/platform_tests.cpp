@@ -159,6 +159,38 @@ TEST_F(PlatformTest, TimerFiresAtItsIntervalUntilKilled) {
     EXPECT_FALSE(KillTimer(window, id));
 }
 
+// As on Windows, a window's timer 0 set again is the same timer with the new
+// interval, not a second one; another identifier is another timer.
+TEST_F(PlatformTest, WindowTimerZeroSetAgainIsReplaced) {
+    HWND window = makeWindow();
+    const UINT_PTR id = SetTimer(window, 0, 17, nullptr);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(SetTimer(window, 0, 15, nullptr), id);
+    std::vector<HeadlessTimer> timers = headlessTimers();
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].interval, 15u);
+    headlessRunFor(45);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "timer " + std::to_string(id)), 3);
+    const UINT_PTR other = SetTimer(window, 7, 20, nullptr);
+    EXPECT_EQ(other, 7u);
+    EXPECT_EQ(headlessTimers().size(), 2u);
+}
+
+// Timers of a system whose clock interrupt comes every 16 ms: a 17 ms timer
+// comes every 32 ms, a 16 ms one every 16 ms.
+TEST_F(PlatformTest, TimersExpireAtTheGranularity) {
+    HWND window = makeWindow();
+    headlessSetTimerGranularity(16);
+    const UINT_PTR slow = SetTimer(window, 1, 17, nullptr);
+    headlessRunFor(320);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "timer " + std::to_string(slow)), 10);
+    KillTimer(window, slow);
+    seen.clear();
+    const UINT_PTR fast = SetTimer(window, 2, 16, nullptr);
+    headlessRunFor(320);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "timer " + std::to_string(fast)), 20);
+}
+
 TEST_F(PlatformTest, DestroyingWindowStopsItsTimers) {
     HWND window = makeWindow();
     SetTimer(window, 3, 5, nullptr);

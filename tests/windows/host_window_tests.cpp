@@ -116,6 +116,18 @@ void pumpFor(int milliseconds) {
     }
 }
 
+// Timer messages by hand, a refresh period and more apart, so that each one
+// presents what its ticks changed; then on until no new maze is awaited,
+// since a walker's last step waits for the next maze to go out with it.
+void tickByHand(HWND window, const SaverSession& session, int messages) {
+    for (int tick = 0; tick < messages || (session.saverEngine.phase() == MazePhase::awaitingMaze &&
+                                           tick < messages + 500);
+         ++tick) {
+        Sleep(20);
+        saverWindowProc(window, WM_TIMER, 0, 0);
+    }
+}
+
 // Another window covers part of the saver window and goes away: the screen
 // shows the whole frame again, without a tick (the part is painted from the
 // frame, not left black or stale for later ticks to fix).
@@ -153,16 +165,15 @@ TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
     HWND window = session.saverWindow;
     // The test ticks the saver itself from here on. (The saver asks for
     // timer 0 of its window; SetTimer then returns 1, not the identifier.)
+    // With no timer id the session sets none again either.
     ASSERT_TRUE(KillTimer(window, 0));
+    session.timerId = 0;
     for (int wait = 0; wait < 2000 && session.saverEngine.phase() == MazePhase::awaitingMaze; ++wait) {
         Sleep(5);
         saverWindowProc(window, WM_TIMER, 0, 0);
     }
     ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
-    for (int tick = 0; tick < 30; ++tick) {
-        Sleep(20);
-        saverWindowProc(window, WM_TIMER, 0, 0);
-    }
+    tickByHand(window, session, 30);
     pumpFor(300);
     ASSERT_EQ(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "before the cover";
 
@@ -178,9 +189,72 @@ TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
     if (test.systemRepaint) RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE);
     pumpFor(500);
     EXPECT_EQ(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "after the cover went";
+    // The window's device context is its own, the paint's too: what the
+    // paint clipped it to is gone again, and later presentations reach
+    // every part of the window, here a corner the cover left alone.
+    DibImage& frame = session.saverEngine.frameImage;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            int32_t r, g, b;
+            frame.getPixel(x, y, r, g, b);
+            frame.setPixel(x, y, 255 - r, 255 - g, 255 - b);
+        }
+    }
+    session.saverEngine.damageFrame(0, 0, 7, 7);
+    tickByHand(window, session, 40);
+    pumpFor(300);
+    EXPECT_EQ(0, screenDiffersFromFrame(session.saverEngine, originX, originY)) << "ticks after the paint";
 
     DestroyWindow(test.preview ? parent : window);
     EXPECT_FALSE(IsWindow(window));
+    drainQuit();
+    UnregisterClassA(saverClassName, session.moduleInstance);
+}
+
+// Under Wine's own timer and message loop: about one presentation per
+// display refresh (never two in one), and the timer keeps asking for the
+// refresh period, as Wine's timers come on time (a shorter one would wake the
+// process more often for nothing).
+TEST(SaverPace, OnePresentationPerRefreshOnWinesTimer) {
+    SaverSession session;
+    session.moduleInstance = GetModuleHandleA(NULL);
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
+                                  152, 112, NULL, NULL, session.moduleInstance, NULL);
+    ASSERT_NE(nullptr, parent);
+    session.saverMode = modePreview;
+    session.parentWindow = parent;
+    ASSERT_EQ(0, session.createSaverWindow(1));
+    const UINT interval = session.tickClock.timerInterval;
+    const uint32_t rate = session.tickClock.refreshRate;
+    ASSERT_EQ((1000u + rate - 1) / rate, interval);
+    MSG message;
+    for (DWORD start = GetTickCount();
+         session.saverEngine.phase() == MazePhase::awaitingMaze && GetTickCount() - start < 20000;) {
+        ASSERT_TRUE(GetMessageA(&message, NULL, 0, 0));
+        DispatchMessageA(&message);
+    }
+    ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
+    // Three seconds of the saver's own loop, a presentation counted when
+    // a timer message showed something in a refresh period of its own.
+    int presentations = 0, timerMessages = 0;
+    const DWORD start = GetTickCount();
+    const uint64_t elapsedAtStart = session.tickClock.elapsed;
+    while (GetTickCount() - start < 3000) {
+        ASSERT_TRUE(GetMessageA(&message, NULL, 0, 0));
+        const uint64_t before = session.tickClock.presentedIn;
+        DispatchMessageA(&message);
+        if (message.message != WM_TIMER || message.hwnd != session.saverWindow) continue;
+        ++timerMessages;
+        if (session.tickClock.presentedIn != before) ++presentations;
+    }
+    const uint64_t periods = (session.tickClock.elapsed - elapsedAtStart) * rate / 1000u;
+    EXPECT_LE(uint64_t(presentations), periods + 1);
+    // A busy machine delays some timer messages; a timer coming every other
+    // refresh would give half.
+    EXPECT_GE(uint64_t(presentations), periods * 3 / 4) << timerMessages << " timer messages";
+    EXPECT_EQ(interval, session.tickClock.timerInterval);
+
+    DestroyWindow(parent);
     drainQuit();
     UnregisterClassA(saverClassName, session.moduleInstance);
 }
