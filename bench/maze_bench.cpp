@@ -343,10 +343,8 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usageError((arg + " needs a value").c_str(), nullptr);
         const char* value = argv[++i];
         if (arg == "--size") {
-            const char* cross = std::strchr(value, 'x');
             uint64_t w = 0, h = 0;
-            if (!cross || !parseDecimal(std::string(value, cross).c_str(), 1, maxMazeSide, &w) ||
-                !parseDecimal(cross + 1, 1, maxMazeSide, &h))
+            if (!parseSize(value, maxMazeSide, &w, &h))
                 return usageError("--size wants WxH with each side 1 to 32767, not", value);
             sizes.push_back({int32_t(w), int32_t(h)});
         } else if (arg == "--seeds") {

@@ -71,10 +71,8 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         uint64_t n = 0;
         if (!strcmp(option, "--size")) {
-            const char* cross = strchr(value, 'x');
             uint64_t w = 0, h = 0;
-            if (!cross || !parseDecimal(std::string(value, cross).c_str(), 1, maxMazeSide, &w) ||
-                !parseDecimal(cross + 1, 1, maxMazeSide, &h))
+            if (!parseSize(value, maxMazeSide, &w, &h))
                 return badValue(option, "WxH with each side 1 to 32767", value);
             sizes.push_back({int32_t(w), int32_t(h)});
         } else if (!strcmp(option, "--seed")) {

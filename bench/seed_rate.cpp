@@ -43,10 +43,8 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         uint64_t n = 0;
         if (!strcmp(option, "--size")) {
-            const char* cross = strchr(value, 'x');
             uint64_t w = 0, h = 0;
-            if (!cross || !parseDecimal(std::string(value, cross).c_str(), 1, maxMazeSide, &w) ||
-                !parseDecimal(cross + 1, 1, maxMazeSide, &h))
+            if (!parseSize(value, maxMazeSide, &w, &h))
                 return badValue(option, "WxH with each side 1 to 32767", value);
             width = int(w);
             height = int(h);

@@ -1,5 +1,8 @@
 #include "common/decimal.h"
 
+#include <cstring>
+#include <string>
+
 bool parseDecimal(const char* text, uint64_t low, uint64_t high, uint64_t* value) {
     if (!text || !*text) return false;
     uint64_t v = 0;
@@ -12,5 +15,18 @@ bool parseDecimal(const char* text, uint64_t low, uint64_t high, uint64_t* value
     }
     if (v < low) return false;
     *value = v;
+    return true;
+}
+
+bool parseSize(const char* text, uint64_t high, uint64_t* width, uint64_t* height) {
+    if (!text) return false;
+    const char* cross = std::strchr(text, 'x');
+    if (!cross) return false;
+    uint64_t w = 0, h = 0;
+    if (!parseDecimal(std::string(text, cross).c_str(), 1, high, &w) ||
+        !parseDecimal(cross + 1, 1, high, &h))
+        return false;
+    *width = w;
+    *height = h;
     return true;
 }

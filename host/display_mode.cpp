@@ -65,14 +65,14 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             session.outputWindowLive = true;
             session.start(client.right, client.bottom, MazeView::fullScreen, seed);
             const UINT interval = session.startClock();
-            session.timerId = noTimer ? 0u : uint32_t(SetTimer(window, 0, interval, NULL));
+            session.timerId = noTimer ? 0u : uint32_t(SetTimer(window, saverTimerId, interval, NULL));
             return 0;
         }
         std::unique_ptr<SaverSession::OutputMaze> output(new SaverSession::OutputMaze());
         output->window = window;
         newOutputMaze(*output, client.right, client.bottom, seed);
         const UINT interval = startTickClock(output->clock);
-        output->timer = noTimer ? 0u : uint32_t(SetTimer(window, 0, interval, NULL));
+        output->timer = noTimer ? 0u : uint32_t(SetTimer(window, saverTimerId, interval, NULL));
         session.otherOutputs.push_back(std::move(output));
         return 0;
     }
@@ -97,11 +97,11 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_DESTROY:
         if (own) {
-            KillTimer(window, session.timerId);
+            KillTimer(window, saverTimerId);
             session.outputWindowLive = false;
             session.stop();
         } else if (other) {
-            KillTimer(window, other->timer);
+            KillTimer(window, saverTimerId);
             other->seeding.end();
             for (size_t i = 0; i < session.otherOutputs.size(); ++i)
                 if (session.otherOutputs[i].get() == other)

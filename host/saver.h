@@ -45,6 +45,10 @@ const int64_t framePixelsPerPresent = int64_t(1) << 21;
 // change goes out at most once per display refresh, and the window's timer
 // comes once per refresh to run the ticks that fell due since the last.
 const uint32_t tickMilliseconds = 5;
+// The identifier of every saver window's timer. Not 0: for a window's timer
+// 0 SetTimer returns 1 as its success value, and KillTimer(window, 1) would
+// then name a timer that does not exist.
+const UINT_PTR saverTimerId = 1;
 // The refresh rate assumed when the display does not tell its own.
 const uint32_t defaultRefreshRate = 60;
 // The most ticks one timer message runs: ticks due beyond that (the loop was

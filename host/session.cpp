@@ -59,8 +59,8 @@ UINT SaverSession::startClock() { return startTickClock(tickClock); }
 
 void SaverSession::tick(HWND window) {
     const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });
-    // The same timer, identifier 0 as when it was set, asks for less.
-    if (interval && timerId) SetTimer(window, 0, interval, NULL);
+    // The same timer, set again, asks for less.
+    if (interval && timerId) SetTimer(window, saverTimerId, interval, NULL);
 }
 
 void SaverSession::resize(int32_t width, int32_t height) {

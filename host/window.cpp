@@ -240,7 +240,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
         session.timerId =
-            saverFault("timer") ? 0u : uint32_t(SetTimer(window, 0, session.startClock(), NULL));
+            saverFault("timer") ? 0u : uint32_t(SetTimer(window, saverTimerId, session.startClock(), NULL));
         if (!preview) {
             session.savedCursorKnown = GetCursorPos(&session.savedCursorPos) != FALSE;
             ShowCursor(FALSE);
@@ -249,7 +249,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
     case WM_DESTROY:
         session.destroyMonitorWindows();
-        KillTimer(window, session.timerId);
+        KillTimer(window, saverTimerId);
         ShowCursor(TRUE);
         session.stop();
         PostQuitMessage(0);

@@ -10,6 +10,7 @@
 
 #include "canvas/bitplane.h"
 #include "canvas/dibimage.h"
+#include "common/area_list.h"
 #include "maze/lattice.h"
 
 struct MazeState {
@@ -81,6 +82,13 @@ struct FrameArea {
         return {left < other.left ? left : other.left, top < other.top ? top : other.top,
                 right > other.right ? right : other.right,
                 bottom > other.bottom ? bottom : other.bottom};
+    }
+    bool contains(const FrameArea& other) const {
+        return left <= other.left && top <= other.top && right >= other.right &&
+               bottom >= other.bottom;
+    }
+    int64_t pixels() const {
+        return empty() ? 0 : int64_t(right - left + 1) * int64_t(bottom - top + 1);
     }
 };
 
@@ -311,9 +319,7 @@ private:
     int32_t glowX = 0, glowY = 0;
     // The parts of frameImage changed since it was last presented, each
     // inside the frame and none empty (see damageFrame).
-    FrameArea damageAreas[damageAreaLimit];
-    int32_t damageCount = 0;
-    void addDamage(FrameArea area);
+    AreaList<FrameArea, damageAreaLimit, damageJoinSlack> frameDamage;
     // What is still to go out of a large change (see presentPixelLimit).
     FrameArea pendingPresentation{0, 0, -1, -1};
 };

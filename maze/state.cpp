@@ -23,7 +23,7 @@ bool MazeEngine::setUpAwaiting(int32_t width, int32_t height, MazeView mazeView,
     randomGeneratorState = seed;
     record = PostRecord();
     glowDrawn = false;
-    damageCount = 0;
+    frameDamage.clear();
     pendingPresentation = {0, 0, -1, -1};
     bool created = false;
     if (createImages) {

@@ -7,88 +7,17 @@
 const MazeMethods recordMethods = {growUniformWall, growBiasedWall, solveFromRecord,
                                    restoreGlowSquare, true};
 
-namespace {
-
-int64_t areaOf(const FrameArea& a) {
-    return a.empty() ? 0 : int64_t(a.right - a.left + 1) * int64_t(a.bottom - a.top + 1);
-}
-
-// The pixels that going out as one area adds to sending both apart
-// (negative when they overlap by more than the join adds).
-int64_t joinCost(const FrameArea& a, const FrameArea& b) {
-    return areaOf(a.joined(b)) - areaOf(a) - areaOf(b);
-}
-
-bool contains(const FrameArea& outer, const FrameArea& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
-}
-
-}  // namespace
-
 void MazeEngine::damageFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     // Kept inside the frame: what lies outside is never shown, and the
     // areas' sizes stay small enough to compare.
     const FrameArea area = {std::max(left, 0), std::max(top, 0),
                             std::min(right, int32_t(mazeState.screenWidth) - 1),
                             std::min(bottom, int32_t(mazeState.screenHeight) - 1)};
-    if (!area.empty()) addDamage(area);
-}
-
-void MazeEngine::addDamage(FrameArea area) {
-    // Often the area is in one already (anything after the whole frame, a
-    // glow over the last one); the newest areas are looked at first, as the
-    // next segment of a wall or step of the walker lies beside them.
-    for (int32_t i = damageCount - 1; i >= 0; --i)
-        if (contains(damageAreas[i], area)) return;
-    for (;;) {
-        // An area that joins another is taken out and its join tried again:
-        // grown, it may now lie close to a third.
-        bool joined = false;
-        for (int32_t i = damageCount - 1; i >= 0 && !joined; --i) {
-            if (joinCost(damageAreas[i], area) > damageJoinSlack) continue;
-            area = area.joined(damageAreas[i]);
-            damageAreas[i] = damageAreas[--damageCount];
-            joined = true;
-        }
-        if (joined) continue;
-        if (damageCount < damageAreaLimit) {
-            damageAreas[damageCount++] = area;
-            return;
-        }
-        // All taken: of every pair, the new area's included, the one whose
-        // join adds the fewest pixels becomes one area.
-        int32_t bestI = 0, bestJ = damageCount;  // damageCount stands for the new area
-        int64_t bestCost = INT64_MAX;
-        for (int32_t i = 0; i < damageCount; ++i)
-            for (int32_t j = i + 1; j <= damageCount; ++j) {
-                const int64_t cost =
-                    joinCost(damageAreas[i], j == damageCount ? area : damageAreas[j]);
-                if (cost < bestCost) {
-                    bestCost = cost;
-                    bestI = i;
-                    bestJ = j;
-                }
-            }
-        // Either way one place comes free (the one the new area takes in, or
-        // the joined pair's second); the new area is placed on the next pass.
-        int32_t freed = bestJ;
-        if (bestJ == damageCount) {
-            area = area.joined(damageAreas[bestI]);
-            freed = bestI;
-        } else {
-            damageAreas[bestI] = damageAreas[bestI].joined(damageAreas[bestJ]);
-        }
-        --damageCount;
-        damageAreas[freed] = damageAreas[damageCount];
-    }
+    frameDamage.add(area);
 }
 
 void MazeEngine::damageWholeFrame() {
-    damageCount = 0;
-    const FrameArea whole = {0, 0, int32_t(mazeState.screenWidth) - 1,
-                             int32_t(mazeState.screenHeight) - 1};
-    if (!whole.empty()) damageAreas[damageCount++] = whole;
+    frameDamage.set({0, 0, int32_t(mazeState.screenWidth) - 1, int32_t(mazeState.screenHeight) - 1});
 }
 
 void MazeEngine::mazeTick(MazeDevice device) {
@@ -147,13 +76,13 @@ void MazeEngine::presentFrame(MazeDevice device) {
     // The areas are taken out first: the list is free for the next ticks.
     FrameArea changed[damageAreaLimit];
     int32_t count = 0;
-    for (int32_t i = 0; i < damageCount; ++i) {
-        const FrameArea& d = damageAreas[i];
+    for (int32_t i = 0; i < frameDamage.size(); ++i) {
+        const FrameArea& d = frameDamage[i];
         const FrameArea inFrame = {std::max(d.left, 0), std::max(d.top, 0),
                                    std::min(d.right, width - 1), std::min(d.bottom, height - 1)};
         if (!inFrame.empty()) changed[count++] = inFrame;
     }
-    damageCount = 0;
+    frameDamage.clear();
     if (presentPixelLimit <= 0) {
         if (count == 0) framePresenter(device, frame, nothing);
         for (int32_t i = 0; i < count; ++i) framePresenter(device, frame, changed[i]);
@@ -168,7 +97,7 @@ void MazeEngine::presentFrame(MazeDevice device) {
     int64_t smallPixels = 0;
     int32_t small = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int64_t pixels = areaOf(changed[i]);
+        const int64_t pixels = changed[i].pixels();
         if (smallPixels + pixels > presentPixelLimit) {
             pendingPresentation = pendingPresentation.joined(changed[i]);
         } else {
@@ -197,7 +126,7 @@ void MazeEngine::presentFrame(MazeDevice device) {
     int64_t slackLeft = presentPixelLimit / 4;
     int32_t apart = 0;
     for (int32_t i = 0; i < small; ++i) {
-        const int64_t cost = band.empty() ? INT64_MAX : joinCost(band, changed[i]);
+        const int64_t cost = band.empty() ? INT64_MAX : decltype(frameDamage)::joinCost(band, changed[i]);
         if (cost <= slackLeft) {
             band = band.joined(changed[i]);
             slackLeft -= std::max<int64_t>(cost, 0);

@@ -54,6 +54,7 @@
 #undef namespace
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#include "common/area_list.h"
 
 namespace {
 
@@ -61,92 +62,22 @@ namespace {
 struct Area {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool empty() const { return left >= right || top >= bottom; }
-    void add(const Area& other) {
-        if (other.empty()) return;
-        if (empty()) {
-            *this = other;
-            return;
-        }
-        left = std::min(left, other.left);
-        top = std::min(top, other.top);
-        right = std::max(right, other.right);
-        bottom = std::max(bottom, other.bottom);
+    Area joined(const Area& other) const {
+        if (other.empty()) return *this;
+        if (empty()) return other;
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
     }
+    bool contains(const Area& other) const {
+        return left <= other.left && top <= other.top && right >= other.right &&
+               bottom >= other.bottom;
+    }
+    int64_t pixels() const { return empty() ? 0 : int64_t(right - left) * (bottom - top); }
 };
 
-int64_t pixelsIn(const Area& a) { return a.empty() ? 0 : int64_t(a.right - a.left) * (a.bottom - a.top); }
-
-Area joined(Area a, const Area& b) {
-    a.add(b);
-    return a;
-}
-
-// What changed, as a few rectangles kept apart where they lie apart (a
-// presentation hands over several): a new one joins one it overlaps or lies
-// close to (the join adds at most joinSlack pixels); with every place
-// taken, the two whose join adds the fewest pixels become one.
-struct AreaList {
-    static constexpr int capacity = 16;
-    static constexpr int64_t joinSlack = 256;
-    Area areas[capacity];
-    int count = 0;
-
-    bool empty() const { return count == 0; }
-    void clear() { count = 0; }
-    void set(const Area& area) {
-        clear();
-        add(area);
-    }
-    void add(const AreaList& other) {
-        for (int i = 0; i < other.count; ++i) add(other.areas[i]);
-    }
-    void add(Area area) {
-        if (area.empty()) return;
-        for (int i = 0; i < count; ++i)
-            if (pixelsIn(joined(areas[i], area)) == pixelsIn(areas[i])) return;  // inside it
-        for (;;) {
-            bool merged = false;
-            for (int i = count - 1; i >= 0 && !merged; --i) {
-                if (addedBy(areas[i], area) > joinSlack) continue;
-                area.add(areas[i]);
-                areas[i] = areas[--count];
-                merged = true;
-            }
-            if (merged) continue;
-            if (count < capacity) {
-                areas[count++] = area;
-                return;
-            }
-            // Full: of every pair, the new area's included, the cheapest
-            // join is made, which frees a place (count stands for the new one).
-            int bestI = 0, bestJ = count;
-            int64_t best = INT64_MAX;
-            for (int i = 0; i < count; ++i)
-                for (int j = i + 1; j <= count; ++j) {
-                    const int64_t added = addedBy(areas[i], j == count ? area : areas[j]);
-                    if (added < best) {
-                        best = added;
-                        bestI = i;
-                        bestJ = j;
-                    }
-                }
-            int freed = bestJ;
-            if (bestJ == count) {
-                area.add(areas[bestI]);
-                freed = bestI;
-            } else {
-                areas[bestI].add(areas[bestJ]);
-            }
-            --count;
-            areas[freed] = areas[count];
-        }
-    }
-
-private:
-    static int64_t addedBy(const Area& a, const Area& b) {
-        return pixelsIn(joined(a, b)) - pixelsIn(a) - pixelsIn(b);
-    }
-};
+// What changed, kept as a few rectangles (a presentation hands over
+// several); the compositor is told each of them.
+typedef AreaList<Area, 16, 256> ChangedAreas;
 
 struct Surface;
 
@@ -157,7 +88,7 @@ struct ShmBuffer {
     size_t bytes = 0;
     int width = 0, height = 0;
     bool busy = false;  // held by the compositor until it releases it
-    AreaList stale;     // drawn since this buffer was last brought up to date
+    ChangedAreas stale;    // drawn since this buffer was last brought up to date
 };
 
 struct Output {
@@ -194,7 +125,7 @@ struct Surface {
     int boxWidth = 0, boxHeight = 0;  // a message box's logical size
     std::vector<uint32_t> shadow;  // what the program drew, XRGB
     ShmBuffer buffers[2];
-    AreaList pending;  // drawn and not yet committed
+    ChangedAreas pending;  // drawn and not yet committed
     wl_callback* frame = nullptr;
 };
 
@@ -346,10 +277,10 @@ void flushSurface(Surface* surface) {
         if (!allocateBuffer(surface, *chosen)) return;
     // The buffer gets every area changed since it was last up to date (it
     // was not shown in the commits between), and what is new now.
-    AreaList copy = chosen->stale;
+    ChangedAreas copy = chosen->stale;
     copy.add(surface->pending);
-    for (int i = 0; i < copy.count; ++i) {
-        const Area& area = copy.areas[i];
+    for (int i = 0; i < copy.size(); ++i) {
+        const Area& area = copy[i];
         const int left = std::max(area.left, 0), right = std::min(area.right, surface->width);
         const int top = std::max(area.top, 0), bottom = std::min(area.bottom, surface->height);
         for (int y = top; y < bottom && left < right; ++y) {
@@ -363,8 +294,8 @@ void flushSurface(Surface* surface) {
         if (&other != chosen) other.stale.add(surface->pending);
     // One commit for everything drawn since the last: each area damaged.
     wl_surface_attach(surface->surface, chosen->buffer, 0, 0);
-    for (int i = 0; i < surface->pending.count; ++i) {
-        const Area& damage = surface->pending.areas[i];
+    for (int i = 0; i < surface->pending.size(); ++i) {
+        const Area& damage = surface->pending[i];
         wl_surface_damage_buffer(surface->surface, damage.left, damage.top,
                                  damage.right - damage.left, damage.bottom - damage.top);
     }

@@ -25,13 +25,9 @@ const int64_t maxMazes = 1000000;
 const int32_t maxScale = 4096;
 const int64_t msPerTick = 5;  // the saver's timer interval
 
-bool parseSize(const char* text, int32_t* width, int32_t* height) {
-    const char* cross = std::strchr(text, 'x');
-    if (!cross) return false;
-    std::string left(text, size_t(cross - text));
+bool readSize(const char* text, int32_t* width, int32_t* height) {
     uint64_t w, h;
-    if (!parseDecimal(left.c_str(), 1, maxMazeSide, &w) || !parseDecimal(cross + 1, 1, maxMazeSide, &h))
-        return false;
+    if (!parseSize(text, maxMazeSide, &w, &h)) return false;
     *width = int32_t(w);
     *height = int32_t(h);
     return true;
@@ -188,7 +184,7 @@ int parseRenderOptions(int argc, const char* const* argv, RenderOptions* options
         bool good = true;
         const char* wanted = "";
         if (name == "--size") {
-            good = parseSize(value, &o.width, &o.height);
+            good = readSize(value, &o.width, &o.height);
             wanted = "WxH with each side 1 to 32767";
         } else if (name == "--seed") {
             good = parseDecimal(value, 0, 4294967295u, &n);

@@ -220,18 +220,28 @@ expect_frame() {
 
 # The output shows a maze of its size: something lit, no wider or higher
 # than seven tenths of the output and a border line, at least half that,
-# centred to within a corridor.
-expect_maze_of_size() {
-  local output=$1 box
-  box=$(python3 "$here/shot.py" box "$work/$output.ppm")
+# centred to within a corridor. Looked at again for a while: a maze just
+# moved to a new output may still be on its way (seeded, then sent).
+maze_of_size() {
+  local box
+  box=$(python3 "$here/shot.py" box "$work/$1.ppm")
   read -r w h left top right bottom <<<"$box"
-  [ "$box" != black ] || fail "$output is black"
+  [ "$box" != black ] || { why="$1 is black"; return 1; }
   local bw=$((right - left)) bh=$((bottom - top))
   [ $((bw * 10)) -le $((w * 7 + 10)) ] && [ $((bh * 10)) -le $((h * 7 + 10)) ] &&
     [ $((bw * 20)) -ge $((w * 7)) ] && [ $((bh * 20)) -ge $((h * 7)) ] ||
-    fail "$output: the maze's box ${bw}x${bh} does not fit a ${w}x${h} output"
+    { why="$1: the maze's box ${bw}x${bh} does not fit a ${w}x${h} output"; return 1; }
   local dx=$((left - (w - right))) dy=$((top - (h - bottom)))
-  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || fail "$output: the maze is not centred ($box)"
+  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || { why="$1: the maze is not centred ($box)"; return 1; }
+}
+expect_maze_of_size() {
+  local why=""
+  for _ in $(seq $((50 * time_scale))); do
+    maze_of_size "$1" && return 0
+    sleep 0.1
+    shot "$1"
+  done
+  maze_of_size "$1" || fail "$why"
 }
 
 # Waits up to $1 seconds for the saver to end; fails unless its code is 0.

@@ -163,10 +163,11 @@ TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
     session.parentWindow = parent;
     ASSERT_EQ(0, session.createSaverWindow(test.preview ? 1 : 0));
     HWND window = session.saverWindow;
-    // The test ticks the saver itself from here on. (The saver asks for
-    // timer 0 of its window; SetTimer then returns 1, not the identifier.)
+    // The test ticks the saver itself from here on: the timer the session
+    // set is the one its identifier names (as the window's end kills it).
     // With no timer id the session sets none again either.
-    ASSERT_TRUE(KillTimer(window, 0));
+    ASSERT_TRUE(KillTimer(window, saverTimerId));
+    ASSERT_EQ(session.timerId, saverTimerId);
     session.timerId = 0;
     for (int wait = 0; wait < 2000 && session.saverEngine.phase() == MazePhase::awaitingMaze; ++wait) {
         Sleep(5);
