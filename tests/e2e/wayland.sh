@@ -244,6 +244,22 @@ expect_maze_of_size() {
   maze_of_size "$1" || fail "$why"
 }
 
+# The output, set from 640x480 to 800x600, shows a maze of its new size:
+# wider than the old maze could be (the old one stays shown, the
+# compositor's grey around it, until the new buffer comes; the new maze has
+# black all around).
+expect_resized_maze() {
+  for _ in $(seq $((50 * time_scale))); do
+    shot "$1"
+    box=$(python3 "$here/shot.py" box "$work/$1.ppm")
+    read -r w h left top right bottom <<<"$box"
+    [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+      [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
+    sleep 0.2
+  done
+  expect_maze_of_size "$1"
+}
+
 # Waits up to $1 seconds for the saver to end; fails unless its code is 0.
 expect_exit() {
   for _ in $(seq $(($1 * 10 * time_scale))); do
@@ -360,17 +376,7 @@ case "$case_name" in
     expect_lit HEADLESS-1
     expect_frame HEADLESS-1 640x480 3
     run swaymsg output HEADLESS-1 mode 800x600 >/dev/null
-    for _ in $(seq 50); do
-      shot HEADLESS-1
-      box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
-      read -r w h left top right bottom <<<"$box"
-      # Until the new buffer is there the compositor's grey shows around the
-      # old one: the new maze has black all around.
-      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
-        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
-      sleep 0.2
-    done
-    expect_maze_of_size HEADLESS-1
+    expect_resized_maze HEADLESS-1
     [ $((right - left)) -gt 470 ] || fail "HEADLESS-1 still shows the 640x480 maze ($box)"
     expect_running
     ;;
@@ -414,15 +420,7 @@ case "$case_name" in
     start_saver /s
     expect_lit HEADLESS-1
     run swaymsg output HEADLESS-1 mode 800x600 >/dev/null
-    for _ in $(seq 50); do
-      shot HEADLESS-1
-      box=$(python3 "$here/shot.py" box "$work/HEADLESS-1.ppm")
-      read -r w h left top right bottom <<<"$box"
-      [ "$w" = 800 ] && [ "$box" != black ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
-        [ "$right" -lt 800 ] && [ "$bottom" -lt 600 ] && [ $((right - left)) -gt 470 ] && break
-      sleep 0.2
-    done
-    expect_maze_of_size HEADLESS-1
+    expect_resized_maze HEADLESS-1
     expect_running
     run wtype -s 500 a >/dev/null 2>&1 || fail "wtype failed"
     expect_exit 5
