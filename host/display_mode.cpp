@@ -71,7 +71,7 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         std::unique_ptr<SaverSession::OutputMaze> output(new SaverSession::OutputMaze());
         output->window = window;
         newOutputMaze(*output, client.right, client.bottom, seed);
-        const UINT interval = startTickClock(output->clock);
+        const UINT interval = startTickClock(output->clock, window);
         output->timer = noTimer ? 0u : uint32_t(SetTimer(window, saverTimerId, interval, NULL));
         session.otherOutputs.push_back(std::move(output));
         return 0;

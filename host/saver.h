@@ -51,6 +51,14 @@ const uint32_t tickMilliseconds = 5;
 const UINT_PTR saverTimerId = 1;
 // The refresh rate assumed when the display does not tell its own.
 const uint32_t defaultRefreshRate = 60;
+// Where the display holds presentations until their time
+// (GetPresentationsAhead above 1), one timer message runs the ticks of
+// several refreshes and hands over each refresh's presentation for its own
+// moment: the process wakes a few times less often for the same pictures.
+// What the window is sent after them waits behind them on the display (a
+// window closed on a key goes only after the last), so they reach no more
+// than this far ahead of now.
+const uint32_t presentationsHeldMs = 50;
 // The most ticks one timer message runs: ticks due beyond that (the loop was
 // held up) are let go rather than made up all at once.
 const uint64_t ticksPerTimerLimit = 40;
@@ -82,17 +90,20 @@ struct TickClock {
     uint64_t presentedIn;  // the refresh period of the last presentation
     bool toPresent;        // a tick since then has something to show
     uint32_t refreshRate;
+    uint32_t ahead;        // refreshes presented per timer message (1: just the current)
     UINT timerInterval;    // what the window's timer asks for now
     uint32_t watched;      // timer messages watched since the last look at them
     uint32_t late;         // of them, those that came late
 };
-// Starts the clock at 0 ticks and returns the interval for the window's
-// timer: the refresh period in whole milliseconds, rounded up, and never
-// less than a tick.
-UINT startTickClock(TickClock& clock);
+// Starts the window's clock at 0 ticks and returns the interval for its
+// timer: the refresh period (or as many as it presents at once) in whole
+// milliseconds, rounded up, and never less than a tick.
+UINT startTickClock(TickClock& clock, HWND window);
 // For each timer message of the window: the engine runs the ticks due by the
 // clock, then presents what they changed to the window, unless it presented
-// in this refresh period already. afterTick, when given, runs after each
+// in this refresh period already; where the display holds presentations,
+// the same for each of the next clock.ahead - 1 refreshes, with the ticks
+// due by its start, for its moment. afterTick, when given, runs after each
 // tick (the session seeds the next maze on a worker thread meanwhile).
 // Returns the interval the window's timer should ask for from now on when
 // it comes too late (see timerWatchMessages), otherwise 0.

@@ -15,13 +15,18 @@ uint32_t displayRefreshRate() {
     return rate > 1 ? uint32_t(rate) : defaultRefreshRate;
 }
 
-UINT startTickClock(TickClock& tickClock) {
+UINT startTickClock(TickClock& tickClock, HWND window) {
     tickClock = TickClock();
     tickClock.lastTime = GetTickCount();
     tickClock.refreshRate = displayRefreshRate();
+    const uint32_t rate = tickClock.refreshRate;
+    // As many refreshes as the display holds, reaching no further than
+    // presentationsHeldMs past the current one.
+    tickClock.ahead = std::max<uint32_t>(
+        std::min<uint32_t>(GetPresentationsAhead(window), 1u + presentationsHeldMs * rate / 1000u), 1u);
     // Rounded up: where timers come on time, two timer messages never come
-    // within one refresh.
-    const uint32_t period = (1000u + tickClock.refreshRate - 1) / tickClock.refreshRate;
+    // within one refresh (or one batch of them).
+    const uint32_t period = (1000u * tickClock.ahead + rate - 1) / rate;
     tickClock.timerInterval = std::max<UINT>(period, tickMilliseconds);
     return tickClock.timerInterval;
 }
@@ -31,7 +36,7 @@ namespace {
 // One more timer message, gap milliseconds after the one before (see
 // timerWatchMessages); the timer's new interval or 0.
 UINT watchTimer(TickClock& clock, DWORD gap) {
-    if (uint64_t(gap) * clock.refreshRate * 4u > 5000u) ++clock.late;
+    if (uint64_t(gap) * clock.refreshRate * 4u > (4u * clock.ahead + 1u) * 1000u) ++clock.late;
     if (++clock.watched < timerWatchMessages) return 0;
     const bool late = clock.late * 4u >= clock.watched * 3u;
     clock.watched = clock.late = 0;
@@ -48,30 +53,34 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
     const DWORD gap = DWORD(now - tickClock.lastTime);
     tickClock.elapsed += gap;
     tickClock.lastTime = now;
-    uint64_t due = tickClock.elapsed / tickMilliseconds - tickClock.ticksRun;
     // A loop held up for long (a slow machine, a system that slept) does
     // not make up for all of it at once: the rest is let go.
-    if (due > ticksPerTimerLimit) {
-        tickClock.ticksRun += due - ticksPerTimerLimit;
-        due = ticksPerTimerLimit;
-    }
-    for (uint64_t i = 0; i < due; ++i) {
-        // A tick that shows nothing new (a maze still being seeded) leaves
-        // its changes for the next tick that does, as when each tick
-        // presented on its own.
-        if (engine.advanceTick()) tickClock.toPresent = true;
-        if (afterTick) afterTick();
-        ++tickClock.ticksRun;
-    }
-    // One presentation per refresh period at most, whenever the timer
-    // comes: everything changed since the last one goes out together.
-    const uint64_t period = tickClock.elapsed * tickClock.refreshRate / 1000u;
-    if (tickClock.toPresent && period != tickClock.presentedIn) {
-        tickClock.presentedIn = period;
+    const uint64_t dueNow = tickClock.elapsed / tickMilliseconds;
+    if (dueNow > tickClock.ticksRun + ticksPerTimerLimit) tickClock.ticksRun = dueNow - ticksPerTimerLimit;
+    const uint32_t rate = tickClock.refreshRate;
+    const uint64_t period = tickClock.elapsed * rate / 1000u;
+    // This refresh period, and where the display holds presentations the
+    // next ones too: each gets the frame of the ticks due by its start (this
+    // one: by now), handed over now and shown in its own period.
+    for (uint32_t slot = 0; slot < tickClock.ahead; ++slot) {
+        const uint64_t slotPeriod = period + slot;
+        const uint64_t at = slot == 0 ? tickClock.elapsed : (slotPeriod * 1000u + rate - 1) / rate;
+        for (; tickClock.ticksRun < at / tickMilliseconds; ++tickClock.ticksRun) {
+            // A tick that shows nothing new (a maze still being seeded)
+            // leaves its changes for the next tick that does, as when each
+            // tick presented on its own.
+            if (engine.advanceTick()) tickClock.toPresent = true;
+            if (afterTick) afterTick();
+        }
+        // One presentation per refresh period at most, whenever the timer
+        // comes: everything changed since the last one goes out together.
+        if (!tickClock.toPresent || slotPeriod <= tickClock.presentedIn) continue;
+        tickClock.presentedIn = slotPeriod;
         tickClock.toPresent = false;
         // A device context only when something goes out (the saver's
         // windows have one of their own: see createSaverWindow).
         HDC dc = GetDC(window);
+        if (slot > 0) SetPresentationTime(dc, now + DWORD(at - tickClock.elapsed));
         startPresentation();
         engine.presentFrame(dc);
         ReleaseDC(window, dc);

@@ -15,8 +15,13 @@ inline bool windowsKeepTheirContents() { return true; }
 // the queue that dispatches nothing sends it at once. On Windows, where the
 // desktop composes the windows' pictures, it is a cheap question.
 inline void sendDrawnSoFar() { GetQueueStatus(0); }
+// Windows shows what is drawn as it is drawn: no presentation waits for a
+// later refresh (platform/pacing.h on Linux).
+inline UINT GetPresentationsAhead(HWND) { return 1; }
+inline BOOL SetPresentationTime(HDC, DWORD) { return TRUE; }
 #else
 #include "platform/windows.h"
+#include "platform/pacing.h"
 // Our backends send each presented area on its own: nothing gathers.
 inline void sendDrawnSoFar() {}
 #endif

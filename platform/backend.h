@@ -118,6 +118,15 @@ struct PlatformBackend {
     // Pictures a second the primary monitor shows (its refresh rate in
     // hertz); 0, or a null function, when the display does not tell.
     int (*refreshRate)() = nullptr;
+
+    // Presentations held for their time (platform/pacing.h): how many
+    // refreshes' presentations the display can hold, the current one's
+    // included; 1, or a null function, when it shows each as it comes.
+    int (*presentationsAhead)() = nullptr;
+    // What the window is sent from now on is for this time of the backend's
+    // clock: the display shows it then, and nothing sent after it earlier.
+    // Only backends whose presentationsAhead is above 1 have it.
+    void (*presentAt)(PlatformWindow* window, uint64_t clockMs) = nullptr;
 };
 
 extern const PlatformBackend x11Backend;

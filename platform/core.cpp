@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/internal.h"
+#include "platform/pacing.h"
 
 // Never destroyed: windows may still be looked up while the process ends
 // (a stop signal, the X server going away), after static destructors ran.
@@ -743,6 +744,26 @@ bool planDibCopy(const PlatformWindow* window, int xDest, int yDest, int width, 
 }
 
 DWORD GetTickCount() { return DWORD(platformClock()); }
+
+UINT GetPresentationsAhead(HWND window) {
+    const PlatformBackend& backend = platformBackend();
+    if (!findLiveWindow(window) || !backend.presentationsAhead || !backend.presentAt) return 1;
+    return UINT(std::max(backend.presentationsAhead(), 1));
+}
+
+BOOL SetPresentationTime(HDC dc, DWORD tickCount) {
+    DeviceContext* context = liveContext(dc);
+    if (!context) return FALSE;
+    PlatformWindow* window = context->window;
+    const PlatformBackend& backend = platformBackend();
+    if (!window || !window->alive || !window->native || !backend.presentAt) return TRUE;
+    // The 32-bit tick count names the moment nearest to now on the 64-bit
+    // clock, so a time just past the count's wrap is still read right.
+    const uint64_t now = platformClock();
+    const int32_t ahead = int32_t(tickCount - DWORD(now));
+    backend.presentAt(window, ahead > 0 ? now + uint64_t(ahead) : now);
+    return TRUE;
+}
 
 int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }
 

@@ -48,6 +48,20 @@ struct HeadlessState {
     int quitCode;
     int threadLooks;  // see PlatformBackend::threadLooks
     int refreshRate;  // hertz; 0: the display does not tell
+    int presentationsAhead;  // see PlatformBackend::presentationsAhead
+    // Drawing held for its time, as a display that holds presentations
+    // holds everything sent after the moment it was told: in order, each
+    // shown once the clock reaches heldUntil as it was when it was sent.
+    struct Held {
+        HWND window;
+        uint64_t at;
+        enum Kind { part, presentationEnd, filled } kind;
+        RECT rect;                  // the part's or the fill's place
+        std::vector<uint8_t> rgb;   // a part's pixels, top-down red, green, blue
+        uint8_t red, green, blue;   // a fill's colour
+    };
+    std::vector<Held> held;
+    uint64_t heldUntil;
 };
 
 HeadlessState state;
@@ -72,6 +86,7 @@ void headlessStart() {
     state.screenWidth = 800;
     state.screenHeight = 600;
     state.refreshRate = 60;
+    state.presentationsAhead = 1;
 }
 
 uint64_t headlessTime() { return state.clock; }
@@ -239,6 +254,15 @@ void headlessExposeArea(HWND window, RECT area) {
 
 void headlessSetRefreshRate(int hertz) { state.refreshRate = hertz; }
 
+void headlessSetPresentationsAhead(int presentations) { state.presentationsAhead = presentations; }
+
+namespace {
+
+// Whatever is held for a time the clock has reached goes to its window now.
+void showHeld();
+
+}  // namespace
+
 int headlessPump() {
     int count = 0;
     while (!platform.queue.empty() || platform.quitPosted || platformPaintPending()) {
@@ -262,11 +286,15 @@ int headlessRunFor(uint32_t milliseconds) {
         uint64_t next = end;
         for (const PlatformTimer& timer : platform.timers)
             if (timer.due < next) next = timer.due;
+        if (!state.held.empty() && state.held.front().at > state.clock && state.held.front().at < next)
+            next = state.held.front().at;
         if (next <= state.clock || next > end) {
             state.clock = end;
+            showHeld();
             break;
         }
         state.clock = next;
+        showHeld();
     }
     return count;
 }
@@ -340,24 +368,88 @@ HeadlessPresents& presentsTo(HWND window) {
     return state.presents.back().second;
 }
 
-void present(PlatformWindow* window, const DibCopy& copy) {
+// True when what is sent now must wait behind what is held.
+bool holding() { return !state.held.empty() || state.heldUntil > state.clock; }
+
+// Top-down red, green, blue rows of width pixels from rows of stored
+// blue-green-red bytes rowStep apart into the window's picture.
+void copyRows(PlatformWindow* window, const RECT& place, const uint8_t* first, ptrdiff_t rowStep,
+              bool stored) {
     std::vector<uint8_t>& shown = shownOf(window);
-    for (int j = 0; j < copy.height; ++j) {
-        const uint8_t* source = copy.first + copy.rowStep * j;
+    const int width = int(place.right - place.left);
+    for (LONG j = 0; j < place.bottom - place.top; ++j) {
+        const uint8_t* source = first + rowStep * j;
         uint8_t* target =
-            shown.data() + (size_t(copy.destY + j) * size_t(window->width) + size_t(copy.destX)) * 3u;
+            shown.data() + (size_t(place.top + j) * size_t(window->width) + size_t(place.left)) * 3u;
+        std::memcpy(target, source, size_t(width) * 3u);
         // Only the outer two bytes of each pixel change places.
-        std::memcpy(target, source, size_t(copy.width) * 3u);
-        for (int i = 0; i < copy.width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
+        if (stored)
+            for (int i = 0; i < width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
     }
+}
+
+void fillNow(PlatformWindow* window, const RECT& rect, int red, int green, int blue);
+
+void present(PlatformWindow* window, const DibCopy& copy) {
+    const RECT place = {copy.destX, copy.destY, copy.destX + copy.width, copy.destY + copy.height};
     HeadlessPresents& counts = presentsTo(window->handle);
     ++counts.parts;
     counts.pixels += int64_t(copy.width) * int64_t(copy.height);
+    if (!holding()) {
+        copyRows(window, place, copy.first, copy.rowStep, true);
+        return;
+    }
+    // Held: the pixels as they are now, as a display keeps what it was sent.
+    HeadlessState::Held held = {window->handle, state.heldUntil, HeadlessState::Held::part, place, {}, 0, 0, 0};
+    held.rgb.resize(size_t(copy.width) * size_t(copy.height) * 3u);
+    for (int j = 0; j < copy.height; ++j) {
+        uint8_t* row = held.rgb.data() + size_t(j) * size_t(copy.width) * 3u;
+        std::memcpy(row, copy.first + copy.rowStep * j, size_t(copy.width) * 3u);
+        for (int i = 0; i < copy.width; ++i) std::swap(row[3 * i], row[3 * i + 2]);
+    }
+    state.held.push_back(std::move(held));
 }
 
-void presented(PlatformWindow* window) { ++presentsTo(window->handle).presentations; }
+// A presentation counts when it is shown.
+void presented(PlatformWindow* window) {
+    if (!holding()) {
+        ++presentsTo(window->handle).presentations;
+        return;
+    }
+    state.held.push_back({window->handle, state.heldUntil, HeadlessState::Held::presentationEnd, {}, {}, 0, 0, 0});
+}
+
+void presentAt(PlatformWindow*, uint64_t at) { state.heldUntil = std::max(state.heldUntil, at); }
 
 void fill(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
+    if (!holding()) {
+        fillNow(window, rect, red, green, blue);
+        return;
+    }
+    state.held.push_back({window->handle, state.heldUntil, HeadlessState::Held::filled, rect, {},
+                          uint8_t(red), uint8_t(green), uint8_t(blue)});
+}
+
+void showHeld() {
+    size_t shown = 0;
+    for (; shown < state.held.size() && state.held[shown].at <= state.clock; ++shown) {
+        const HeadlessState::Held& held = state.held[shown];
+        PlatformWindow* window = findLiveWindow(held.window);
+        // A window gone or made smaller meanwhile: what no longer fits is lost.
+        if (!window || !window->native || held.rect.right > window->width ||
+            held.rect.bottom > window->height)
+            continue;
+        if (held.kind == HeadlessState::Held::part)
+            copyRows(window, held.rect, held.rgb.data(), ptrdiff_t(held.rect.right - held.rect.left) * 3, false);
+        else if (held.kind == HeadlessState::Held::filled)
+            fillNow(window, held.rect, held.red, held.green, held.blue);
+        else
+            ++presentsTo(held.window).presentations;
+    }
+    state.held.erase(state.held.begin(), state.held.begin() + ptrdiff_t(shown));
+}
+
+void fillNow(PlatformWindow* window, const RECT& rect, int red, int green, int blue) {
     std::vector<uint8_t>& shown = shownOf(window);
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         uint8_t* row = shown.data() + size_t(y) * size_t(window->width) * 3u;
@@ -412,6 +504,7 @@ bool wait(int timeoutMs) {
     }
     if (timeoutMs < 0) return false;
     state.clock += uint64_t(timeoutMs);
+    showHeld();
     return true;
 }
 
@@ -486,6 +579,8 @@ PlatformBackend makeHeadlessBackend() {
     backend.threadLooks = [] { return state.threadLooks; };
     backend.note = headlessNote;
     backend.refreshRate = [] { return state.refreshRate; };
+    backend.presentationsAhead = [] { return state.presentationsAhead; };
+    backend.presentAt = presentAt;
     return backend;
 }
 

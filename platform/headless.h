@@ -72,6 +72,11 @@ void headlessExposeArea(HWND window, RECT area);
 // The display's refresh rate in hertz (GetDeviceCaps VREFRESH); 0: the
 // display does not tell. 60 at the start.
 void headlessSetRefreshRate(int hertz);
+// How many refreshes' presentations the display holds until their time
+// (platform/pacing.h); 1 at the start: each is shown as it comes. Held
+// drawing, and whatever is drawn after it, shows when the virtual clock
+// reaches its time; a presentation counts (headlessPresentCount) then.
+void headlessSetPresentationsAhead(int presentations);
 // Timers expire only at multiples of this many milliseconds of the virtual
 // clock, as on Windows, whose clock interrupt comes every 15.6 ms unless a
 // program asks for more: a 17 ms timer then comes every 31 ms. 0 (the

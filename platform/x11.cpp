@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <strings.h>
@@ -541,6 +542,78 @@ unsigned long pixelFor(Visual* visual, int red, int green, int blue) {
 
 }  // namespace
 
+// Presentations held for their time. The SYNC extension's Await makes the
+// server hold every further request of ours until its SERVERTIME counter
+// (its clock in milliseconds) reaches a value: an Await before each
+// presentation of a batch handed over at once has the server show each in
+// its own refresh, while the process sleeps through them.
+namespace {
+
+XSyncCounter serverTimeCounter;  // None: no SYNC, nothing is held
+int64_t serverClockOffset;       // the server's clock minus ours, in ms
+uint64_t serverClockReadAt;      // our clock when that was read
+uint64_t lastAwaitAt;            // our clock's time of the last Await sent
+// A server on another machine keeps its own time: its clock is read again
+// this often, which costs one round trip.
+const uint64_t serverClockLookMs = 10000;
+// The most refreshes one batch may hold (the host holds fewer: see
+// presentationsHeldMs).
+const int heldPresentations = 16;
+
+// The server's clock against ours: the value of SERVERTIME set against the
+// middle of our readings before and after asking for it.
+bool readServerClock() {
+    XSyncValue value;
+    const uint64_t before = platformMonotonicClock();
+    if (!XSyncQueryCounter(x11.display, serverTimeCounter, &value)) return false;
+    const uint64_t after = platformMonotonicClock();
+    const int64_t server = int64_t((uint64_t(uint32_t(XSyncValueHigh32(value))) << 32) |
+                                   uint64_t(XSyncValueLow32(value)));
+    serverClockOffset = server - int64_t((before + after) / 2);
+    serverClockReadAt = after;
+    return true;
+}
+
+void findServerClock() {
+    serverTimeCounter = None;
+    lastAwaitAt = 0;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (getenv("MAZESAVER_NO_SYNC") || !XSyncQueryExtension(x11.display, &eventBase, &errorBase) ||
+        !XSyncInitialize(x11.display, &major, &minor))
+        return;
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(x11.display, &count);
+    for (int i = 0; i < count; ++i)
+        if (counters[i].name && strcmp(counters[i].name, "SERVERTIME") == 0)
+            serverTimeCounter = counters[i].counter;
+    if (counters) XSyncFreeSystemCounterList(counters);
+    if (serverTimeCounter != None && !readServerClock()) serverTimeCounter = None;
+}
+
+int x11PresentationsAhead() { return serverTimeCounter != None ? heldPresentations : 1; }
+
+void x11PresentAt(PlatformWindow*, uint64_t at) {
+    if (serverTimeCounter == None || at <= lastAwaitAt) return;
+    const uint64_t now = platformMonotonicClock();
+    // Only once what was held before has gone: a round trip now would wait
+    // for it.
+    if (now >= lastAwaitAt && now - serverClockReadAt >= serverClockLookMs) readServerClock();
+    const int64_t serverAt = int64_t(at) + serverClockOffset;
+    XSyncWaitCondition condition = {};
+    condition.trigger.counter = serverTimeCounter;
+    condition.trigger.value_type = XSyncAbsolute;
+    XSyncIntsToValue(&condition.trigger.wait_value, unsigned(uint64_t(serverAt) & 0xFFFFFFFFu),
+                     int(serverAt >> 32));
+    condition.trigger.test_type = XSyncPositiveComparison;
+    // No CounterNotify when it is reached: a threshold no difference meets,
+    // so the server has nothing to tell and the process sleeps on.
+    XSyncIntsToValue(&condition.event_threshold, 0xFFFFFFFFu, 0x7FFFFFFF);
+    XSyncAwait(x11.display, &condition, 1);
+    lastAwaitAt = at;
+}
+
+}  // namespace
+
 bool x11Open() {
     if (x11.display) return true;
     const char* name = getenv("DISPLAY");
@@ -566,6 +639,7 @@ bool x11Open() {
     std::vector<PlatformMonitor> monitors = screenMonitors();
     originX = monitors[0].rect.left;
     originY = monitors[0].rect.top;
+    findServerClock();
     return true;
 }
 
@@ -1062,6 +1136,8 @@ PlatformBackend makeX11Backend() {
     backend.foreignRect = x11ForeignRect;
     backend.rootWindow = x11RootHandle;
     backend.refreshRate = x11RefreshRate;
+    backend.presentationsAhead = x11PresentationsAhead;
+    backend.presentAt = x11PresentAt;
     return backend;
 }
 

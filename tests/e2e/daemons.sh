@@ -125,6 +125,45 @@ daemon_home() {
 }
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home" "$@"; }
 
+# The frame a window of width x height shows, hashed as maze-render hashes
+# its frames: bottom-up rows of blue, green, red, each padded to 4 bytes.
+shown_hash() {
+  xwd -id "$1" -silent | convert xwd:- -depth 8 rgb:- | python3 -c '
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+data = sys.stdin.buffer.read()
+stride = (w * 3 + 3) // 4 * 4
+out = bytearray()
+for y in range(h - 1, -1, -1):
+    row = data[y * w * 3:(y + 1) * w * 3]
+    bgr = bytearray(len(row))
+    bgr[0::3], bgr[1::3], bgr[2::3] = row[2::3], row[1::3], row[0::3]
+    out += bgr + bytes(stride - w * 3)
+value = 0xcbf29ce484222325
+for byte in out:
+    value = ((value ^ byte) * 0x100000001b3) & 0xffffffffffffffff
+print("%016x" % value)' "$2" "$3"
+}
+
+# The frames maze-render draws for a window of the size with the seed
+# start_saver gives, into $work/frames.
+render_frames() {
+  [ -x "$render" ] || fail "no maze-render at '$render'"
+  "$render" --size "$1" --seed 7 --hash --mazes 3 2>/dev/null |
+    awk '{ print $NF }' | sort -u >"$work/frames"
+  [ -s "$work/frames" ] || fail "maze-render printed no frames"
+}
+
+# Voluntary context switches of the saver's main thread a second, over 3 s:
+# how often it went to sleep and woke again.
+wakes_per_second() {
+  local status=/proc/$saver_pid/task/$saver_pid/status before after
+  before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
+  sleep 3
+  after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
+  echo $(((after - before) / 3))
+}
+
 case "$case_name" in
 root_window)
   # No daemon: the whole screen, then SIGTERM within a second.
@@ -155,32 +194,10 @@ exposed_window)
   # has painted, the window shows a whole frame again, one of the frames
   # maze-render draws for the size and seed (the server fills what was
   # uncovered with the window's grey background until then).
-  [ -x "$render" ] || fail "no maze-render at '$render'"
+  render_frames 240x180
   make_window 240 180
   start_saver --window-id "$window"
   expect_maze "$window" "240 x 180 window"
-  "$render" --size 240x180 --seed 7 --hash --mazes 3 2>/dev/null |
-    awk '{ print $NF }' | sort -u >"$work/frames"
-  [ -s "$work/frames" ] || fail "maze-render printed no frames"
-  # The frame the window shows, hashed as maze-render hashes its frames:
-  # bottom-up rows of blue, green, red, each padded to 4 bytes.
-  shown_hash() {
-    xwd -id "$window" -silent | convert xwd:- -depth 8 rgb:- | python3 -c '
-import sys
-w, h = 240, 180
-data = sys.stdin.buffer.read()
-stride = (w * 3 + 3) // 4 * 4
-out = bytearray()
-for y in range(h - 1, -1, -1):
-    row = data[y * w * 3:(y + 1) * w * 3]
-    bgr = bytearray(len(row))
-    bgr[0::3], bgr[1::3], bgr[2::3] = row[2::3], row[1::3], row[0::3]
-    out += bgr + bytes(stride - w * 3)
-value = 0xcbf29ce484222325
-for byte in out:
-    value = ((value ^ byte) * 0x100000001b3) & 0xffffffffffffffff
-print("%016x" % value)'
-  }
   for round in 1 2 3; do
     "$probe" make-window 120 90 >"$work/cover" &
     cover_pid=$!
@@ -192,10 +209,45 @@ print("%016x" % value)'
     # Held still while the picture is read: whatever it shows then was
     # presented whole.
     kill -STOP "$saver_pid"
-    hash=$(shown_hash)
+    hash=$(shown_hash "$window" 240 180)
     kill -CONT "$saver_pid"
     grep -qx "$hash" "$work/frames" || fail "round $round: the window shows no frame of the maze ($hash)"
   done
+  ;;
+
+held_presentations)
+  # The X server holds each refresh's presentation until its time (the SYNC
+  # extension's server clock), so the saver's main thread sleeps through
+  # several refreshes at a time: at 60 Hz about 15 wake-ups a second instead
+  # of 60. The window shows whole frames of the maze all the same, and
+  # without SYNC (MAZESAVER_NO_SYNC) the saver wakes for every refresh.
+  render_frames 240x180
+  make_window 240 180
+  start_saver --window-id "$window"
+  expect_maze "$window" "240 x 180 window"
+  sleep 1
+  wakes=$(wakes_per_second)
+  [ "$wakes" -le 30 ] || fail "with presentations held the saver woke $wakes times a second"
+  for round in 1 2 3; do
+    kill -STOP "$saver_pid"
+    hash=$(shown_hash "$window" 240 180)
+    kill -CONT "$saver_pid"
+    grep -qx "$hash" "$work/frames" || fail "round $round: the window shows no frame of the maze ($hash)"
+    sleep 0.3
+  done
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
+  MAZESAVER_NO_SYNC=1 start_saver --window-id "$window"
+  sleep 1
+  expect_maze "$window" "240 x 180 window without SYNC"
+  wakes=$(wakes_per_second)
+  [ "$wakes" -ge 40 ] || fail "without SYNC the saver woke only $wakes times a second"
+  kill -STOP "$saver_pid"
+  hash=$(shown_hash "$window" 240 180)
+  kill -CONT "$saver_pid"
+  grep -qx "$hash" "$work/frames" || fail "without SYNC the window shows no frame of the maze ($hash)"
+  kill -TERM "$saver_pid"
+  expect_exit_ms 1000
   ;;
 
 environment_window_decimal)

@@ -223,6 +223,9 @@ TEST_F(WindowTest, PaintBeforeTheFirstMazeIsBlack) {
 // clock interrupts (Windows: every 15.6 ms), a timer of the refresh period
 // would come every other refresh or less: it asks for less until it comes
 // once per refresh again, and where timers come on time it stays as it was.
+// Where the display holds presentations until their time, the timer comes
+// once for as many refreshes as fit in presentationsHeldMs after the current
+// one, and each of them still shows its own frame in its own refresh.
 struct PaceCase {
     const char* name;
     int refreshRate;    // what the display tells; 0: nothing
@@ -230,6 +233,7 @@ struct PaceCase {
     UINT interval;      // the timer's, in ms, at the start
     UINT finalInterval;  // and after the run
     int shownRate;      // the refresh rate the saver keeps to
+    int held = 1;       // refreshes the display can hold; 1: none
 };
 
 void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
@@ -248,6 +252,7 @@ TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond)
     const PaceCase& test = GetParam();
     headlessSetRefreshRate(test.refreshRate);
     headlessSetTimerGranularity(test.granularity);
+    headlessSetPresentationsAhead(test.held);
     session.saverSeed = paceSeed;
     HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
     ASSERT_NE(window, nullptr);
@@ -273,7 +278,8 @@ TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond)
             const int64_t refresh = int64_t(headlessTime() - start) * test.shownRate / 1000;
             ASSERT_GT(refresh, lastRefresh) << "at " << headlessTime() - start << " ms";
             lastRefresh = refresh;
-            // Shown now: the frame after every tick due by the clock.
+            // Shown now: the frame after every tick due by the clock (the
+            // engine itself may be refreshes ahead, where they are held).
             const int64_t due = int64_t(headlessTime() - start) / 5;
             while (referenceTicks < due) {
                 const uint64_t restartsBefore = reference.restarts();
@@ -281,10 +287,12 @@ TEST_P(PaceTest, PresentsAtMostOncePerRefreshWhileTheEngineTicks200TimesASecond)
                 restarts += int(reference.restarts() - restartsBefore);
                 ++referenceTicks;
             }
-            ASSERT_TRUE(showsFrameOf(window, session.saverEngine)) << "after tick " << referenceTicks;
-            ASSERT_EQ(0, memcmp(reference.frameImage.pixels(), session.saverEngine.frameImage.pixels(),
-                                size_t(reference.frameImage.rowBytes()) * 72u))
-                << "after tick " << referenceTicks;
+            ASSERT_TRUE(showsFrameOf(window, reference)) << "after tick " << referenceTicks;
+            if (test.held == 1) {
+                ASSERT_EQ(0, memcmp(reference.frameImage.pixels(), session.saverEngine.frameImage.pixels(),
+                                    size_t(reference.frameImage.rowBytes()) * 72u))
+                    << "after tick " << referenceTicks;
+            }
             ++checked;
         }
         // A second of the test may hold the ends of two refresh periods
@@ -321,7 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"hz30_coarse_timers", 30, 16, 34, 32, 30},
                       PaceCase{"hz50_coarse_timers", 50, 16, 20, 16, 50},
                       // Nothing to gain below the system's least interval.
-                      PaceCase{"hz144_coarse_timers", 144, 16, 7, 7, 144}),
+                      PaceCase{"hz144_coarse_timers", 144, 16, 7, 7, 144},
+                      // A display that holds presentations: 4 refreshes of
+                      // 60 Hz a timer message, 8 of 144 Hz, 2 of 30 Hz, or
+                      // as few as the display can hold.
+                      PaceCase{"hz60_held", 60, 0, 67, 67, 60, 16},
+                      PaceCase{"hz144_held", 144, 0, 56, 56, 144, 16},
+                      PaceCase{"hz30_held", 30, 0, 67, 67, 30, 16},
+                      PaceCase{"hz60_held_two", 60, 0, 34, 34, 60, 2}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
 // A loop held up for a second (here: the timer stopped while the clock
