@@ -64,15 +64,15 @@ LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             session.saverWindow = window;
             session.outputWindowLive = true;
             session.start(client.right, client.bottom, MazeView::fullScreen, seed);
-            const UINT interval = session.startClock();
-            session.timerId = noTimer ? 0u : uint32_t(SetTimer(window, saverTimerId, interval, NULL));
+            session.startClock();
+            session.timerId = noTimer ? 0u : uint32_t(setTickTimer(window, session.tickClock));
             return 0;
         }
         std::unique_ptr<SaverSession::OutputMaze> output(new SaverSession::OutputMaze());
         output->window = window;
         newOutputMaze(*output, client.right, client.bottom, seed);
-        const UINT interval = startTickClock(output->clock, window);
-        output->timer = noTimer ? 0u : uint32_t(SetTimer(window, saverTimerId, interval, NULL));
+        startTickClock(output->clock, window);
+        output->timer = noTimer ? 0u : uint32_t(setTickTimer(window, output->clock));
         session.otherOutputs.push_back(std::move(output));
         return 0;
     }

@@ -91,6 +91,7 @@ struct TickClock {
     bool toPresent;        // a tick since then has something to show
     uint32_t refreshRate;
     uint32_t ahead;        // refreshes presented per timer message (1: just the current)
+    bool displayPaced;     // the timer comes when the display is ready for a picture
     UINT timerInterval;    // what the window's timer asks for now
     uint32_t watched;      // timer messages watched since the last look at them
     uint32_t late;         // of them, those that came late
@@ -99,6 +100,10 @@ struct TickClock {
 // timer: the refresh period (or as many as it presents at once) in whole
 // milliseconds, rounded up, and never less than a tick.
 UINT startTickClock(TickClock& clock, HWND window);
+// Sets the window's timer (saverTimerId) at the clock's interval, paced by
+// the display where it says when it is ready for the next picture; the
+// timer's identifier, 0 when none could be set.
+UINT_PTR setTickTimer(HWND window, TickClock& clock);
 // For each timer message of the window: the engine runs the ticks due by the
 // clock, then presents what they changed to the window, unless it presented
 // in this refresh period already; where the display holds presentations,

@@ -31,6 +31,12 @@ UINT startTickClock(TickClock& tickClock, HWND window) {
     return tickClock.timerInterval;
 }
 
+UINT_PTR setTickTimer(HWND window, TickClock& tickClock) {
+    const UINT_PTR id = SetTimer(window, saverTimerId, tickClock.timerInterval, NULL);
+    tickClock.displayPaced = id && SetTimerPacedByDisplay(window, saverTimerId);
+    return id;
+}
+
 namespace {
 
 // One more timer message, gap milliseconds after the one before (see
@@ -74,7 +80,10 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
         }
         // One presentation per refresh period at most, whenever the timer
         // comes: everything changed since the last one goes out together.
-        if (!tickClock.toPresent || slotPeriod <= tickClock.presentedIn) continue;
+        // A timer the display paces comes once a picture already, and a
+        // period's edge between two of its pictures must not drop one.
+        if (!tickClock.toPresent || (!tickClock.displayPaced && slotPeriod <= tickClock.presentedIn))
+            continue;
         tickClock.presentedIn = slotPeriod;
         tickClock.toPresent = false;
         // A device context only when something goes out (the saver's

@@ -16,9 +16,11 @@ inline bool windowsKeepTheirContents() { return true; }
 // desktop composes the windows' pictures, it is a cheap question.
 inline void sendDrawnSoFar() { GetQueueStatus(0); }
 // Windows shows what is drawn as it is drawn: no presentation waits for a
-// later refresh (platform/pacing.h on Linux).
+// later refresh, and no timer waits for the display (platform/pacing.h on
+// Linux).
 inline UINT GetPresentationsAhead(HWND) { return 1; }
 inline BOOL SetPresentationTime(HDC, DWORD) { return TRUE; }
+inline BOOL SetTimerPacedByDisplay(HWND, UINT_PTR) { return FALSE; }
 #else
 #include "platform/windows.h"
 #include "platform/pacing.h"

@@ -239,8 +239,8 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                       preview ? MazeView::preview : MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
         // left: nothing animates, and input still closes the saver.
-        session.timerId =
-            saverFault("timer") ? 0u : uint32_t(SetTimer(window, saverTimerId, session.startClock(), NULL));
+        session.startClock();
+        session.timerId = saverFault("timer") ? 0u : uint32_t(setTickTimer(window, session.tickClock));
         if (!preview) {
             session.savedCursorKnown = GetCursorPos(&session.savedCursorPos) != FALSE;
             ShowCursor(FALSE);

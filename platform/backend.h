@@ -48,6 +48,10 @@ struct PlatformBackend {
     // test's clock): a loop with nothing to wait for is a test's mistake and
     // is said so.
     bool virtualClock = false;
+    // The display says when a window may show its next picture (it calls
+    // platformDisplayReady): a window's timer can come then instead of by
+    // its interval.
+    bool tellsWhenReady = false;
 
     // What it does.
     // Connects to the display; false when there is none to be had.

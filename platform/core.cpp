@@ -498,7 +498,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
             return key;
         }
     }
-    platform.timers.push_back(PlatformTimer{window, key, elapse, due, givenZero});
+    platform.timers.push_back(PlatformTimer{window, key, elapse, due, givenZero, false});
     return key;
 }
 
@@ -763,6 +763,24 @@ BOOL SetPresentationTime(HDC dc, DWORD tickCount) {
     const int32_t ahead = int32_t(tickCount - DWORD(now));
     backend.presentAt(window, ahead > 0 ? now + uint64_t(ahead) : now);
     return TRUE;
+}
+
+BOOL SetTimerPacedByDisplay(HWND window, UINT_PTR timerId) {
+    if (!findLiveWindow(window) || !platformBackend().tellsWhenReady) return FALSE;
+    for (PlatformTimer& timer : platform.timers) {
+        if (timer.window == window && timer.id == timerId) {
+            timer.pacedByDisplay = true;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void platformDisplayReady(PlatformWindow* window) {
+    if (!window || !window->alive) return;
+    const uint64_t now = platformClock();
+    for (PlatformTimer& timer : platform.timers)
+        if (timer.window == window->handle && timer.pacedByDisplay) timer.due = std::min(timer.due, now);
 }
 
 int lstrlenA(LPCSTR text) { return text ? int(strlen(text)) : 0; }

@@ -55,6 +55,7 @@ struct PlatformTimer {
     UINT interval;
     uint64_t due;  // clock value in milliseconds
     bool givenZero;  // a window's timer set with identifier 0
+    bool pacedByDisplay;  // comes when the display is ready (SetTimerPacedByDisplay)
 };
 
 struct RegisteredClass {
@@ -98,6 +99,9 @@ void platformUse(const PlatformBackend& backend);
 void platformNote(const std::string& line);
 PlatformWindow* findLiveWindow(HWND window);
 void platformResetState();
+// The display is ready for the window's next picture: its timers paced by
+// the display come now rather than at their time.
+void platformDisplayReady(PlatformWindow* window);
 // Finds or creates the window that the system would treat as input target
 // (the last created visible top-level window), or null.
 PlatformWindow* inputTargetWindow();

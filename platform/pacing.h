@@ -1,9 +1,10 @@
-// Presentations handed to the display before their time. Some displays hold
-// what a program sends until a moment it names (on X11 the SYNC extension's
-// server clock), so a program that knows its next pictures already can wake
-// once for several refreshes and still have each picture shown in its own
-// refresh. No Windows call does this; the saver's clock (host/ticks.cpp)
-// uses it on Linux.
+// Presenting at the display's own moments. Some displays hold what a program
+// sends until a moment it names (on X11 the SYNC extension's server clock),
+// so a program that knows its next pictures already can wake once for
+// several refreshes and still have each picture shown in its own refresh;
+// others say when they are ready for the next picture (Wayland), and the
+// program's timer can come then. No Windows call does either; the saver's
+// clock (host/ticks.cpp) uses them on Linux.
 #pragma once
 #include "platform/windows.h"
 
@@ -16,3 +17,10 @@ UINT GetPresentationsAhead(HWND window);
 // whatever the program sends to the display after it, no earlier. A moment
 // already past: at once. FALSE for a device context that is not live.
 BOOL SetPresentationTime(HDC dc, DWORD tickCount);
+// Where the display says when it is ready for the window's next picture (a
+// Wayland compositor's frame callbacks), the window's timer comes then, and
+// by its interval only when the display says nothing for that long (a
+// hidden window, nothing new presented): the process wakes once a picture
+// instead of once for the timer and once for the display. FALSE where the
+// display says nothing of the kind, or for a timer that is not set.
+BOOL SetTimerPacedByDisplay(HWND window, UINT_PTR timerId);

@@ -260,6 +260,9 @@ void frameDone(void* data, wl_callback* callback, uint32_t) {
     wl_callback_destroy(callback);
     surface->frame = nullptr;
     flushSurface(surface);
+    // The compositor is ready for the next picture: the window's timer
+    // comes now, in this wake-up, rather than in one of its own.
+    if (surface->window) platformDisplayReady(surface->window);
 }
 const wl_callback_listener frameListener = {frameDone};
 
@@ -1365,6 +1368,8 @@ PlatformBackend makeWaylandBackend() {
     backend.keepsWindowContents = true;
     // A topmost surface is an overlay with the keyboard to itself.
     backend.canGrab = true;
+    // Frame callbacks say when a surface may show its next picture.
+    backend.tellsWhenReady = true;
     backend.open = waylandOpen;
     backend.clock = platformMonotonicClock;
     backend.createWindow = createWindow;

@@ -154,16 +154,6 @@ render_frames() {
   [ -s "$work/frames" ] || fail "maze-render printed no frames"
 }
 
-# Voluntary context switches of the saver's main thread a second, over 3 s:
-# how often it went to sleep and woke again.
-wakes_per_second() {
-  local status=/proc/$saver_pid/task/$saver_pid/status before after
-  before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
-  sleep 3
-  after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
-  echo $(((after - before) / 3))
-}
-
 case "$case_name" in
 root_window)
   # No daemon: the whole screen, then SIGTERM within a second.
@@ -226,7 +216,7 @@ held_presentations)
   start_saver --window-id "$window"
   expect_maze "$window" "240 x 180 window"
   sleep 1
-  wakes=$(wakes_per_second)
+  wakes=$(wakes_per_second "$saver_pid")
   [ "$wakes" -le 30 ] || fail "with presentations held the saver woke $wakes times a second"
   for round in 1 2 3; do
     kill -STOP "$saver_pid"
@@ -240,7 +230,7 @@ held_presentations)
   MAZESAVER_NO_SYNC=1 start_saver --window-id "$window"
   sleep 1
   expect_maze "$window" "240 x 180 window without SYNC"
-  wakes=$(wakes_per_second)
+  wakes=$(wakes_per_second "$saver_pid")
   [ "$wakes" -ge 40 ] || fail "without SYNC the saver woke only $wakes times a second"
   kill -STOP "$saver_pid"
   hash=$(shown_hash "$window" 240 180)

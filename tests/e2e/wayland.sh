@@ -414,6 +414,22 @@ case "$case_name" in
     expect_black HEADLESS-2
     expect_running
     ;;
+  saver_paced_by_compositor)
+    # The saver's timer comes when the compositor is ready for the next
+    # picture (its frame callback) instead of on its own as well: the main
+    # thread wakes about once per refresh of the 60 Hz output (twice
+    # before), and the pictures go on.
+    start_sway
+    start_saver /s
+    expect_lit HEADLESS-1
+    wakes=$(wakes_per_second "$saver_pid")
+    [ "$wakes" -le 95 ] || fail "the saver woke $wakes times a second for a 60 Hz output"
+    hash=$(python3 "$here/shot.py" hash "$work/HEADLESS-1.ppm")
+    shot HEADLESS-1
+    [ "$(python3 "$here/shot.py" hash "$work/HEADLESS-1.ppm")" != "$hash" ] ||
+      fail "the picture did not change in the 3 s the wake-ups were counted"
+    expect_running
+    ;;
   saver_output_resized)
     # A new mode for the output with the maze: a maze of the new size.
     start_sway

@@ -90,3 +90,13 @@ expect_exit_ms() {
   saver_pid=""
   [ "$code" = "${2:-0}" ] || fail "exit code $code, expected ${2:-0}"
 }
+
+# Voluntary context switches of a process's main thread a second, over 3 s:
+# how often it went to sleep and woke again.
+wakes_per_second() {
+  local status=/proc/$1/task/$1/status before after
+  before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
+  sleep 3
+  after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
+  echo $(((after - before) / 3))
+}
