@@ -96,10 +96,10 @@ struct TickClock {
     uint32_t watched;      // timer messages watched since the last look at them
     uint32_t late;         // of them, those that came late
 };
-// Starts the window's clock at 0 ticks and returns the interval for its
-// timer: the refresh period (or as many as it presents at once) in whole
+// Starts the window's clock at 0 ticks, with the interval for its timer:
+// the refresh period (or as many as it presents at once) in whole
 // milliseconds, rounded up, and never less than a tick.
-UINT startTickClock(TickClock& clock, HWND window);
+void startTickClock(TickClock& clock, HWND window);
 // Sets the window's timer (saverTimerId) at the clock's interval, paced by
 // the display where it says when it is ready for the next picture; the
 // timer's identifier, 0 when none could be set.

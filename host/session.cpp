@@ -55,7 +55,7 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
     seeding.begin();
 }
 
-UINT SaverSession::startClock() { return startTickClock(tickClock, saverWindow); }
+void SaverSession::startClock() { startTickClock(tickClock, saverWindow); }
 
 void SaverSession::tick(HWND window) {
     const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });

@@ -75,10 +75,9 @@ public:
     // left) awaiting its first maze, which a worker thread seeds. The images
     // are not made when the "image" fault is asked for.
     void start(int32_t width, int32_t height, MazeView view, uint32_t seed);
-    // Starts the session's clock at 0 ticks and returns the interval for the
-    // window's timer: one display refresh (host/ticks.cpp); setTickTimer
-    // then sets the timer.
-    UINT startClock();
+    // Starts the session's clock at 0 ticks (host/ticks.cpp); setTickTimer
+    // then sets the window's timer.
+    void startClock();
     // For each timer message of the session's window: the engine runs the
     // ticks that fell due by the clock (once a maze is complete, the next one
     // is seeded meanwhile), then presents what they changed to the window,

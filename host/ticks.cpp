@@ -15,7 +15,7 @@ uint32_t displayRefreshRate() {
     return rate > 1 ? uint32_t(rate) : defaultRefreshRate;
 }
 
-UINT startTickClock(TickClock& tickClock, HWND window) {
+void startTickClock(TickClock& tickClock, HWND window) {
     tickClock = TickClock();
     tickClock.lastTime = GetTickCount();
     tickClock.refreshRate = displayRefreshRate();
@@ -28,7 +28,6 @@ UINT startTickClock(TickClock& tickClock, HWND window) {
     // within one refresh (or one batch of them).
     const uint32_t period = (1000u * tickClock.ahead + rate - 1) / rate;
     tickClock.timerInterval = std::max<UINT>(period, tickMilliseconds);
-    return tickClock.timerInterval;
 }
 
 UINT_PTR setTickTimer(HWND window, TickClock& tickClock) {

@@ -57,7 +57,7 @@ struct HeadlessState {
         uint64_t at;
         enum Kind { part, presentationEnd, filled } kind;
         RECT rect;                  // the part's or the fill's place
-        std::vector<uint8_t> rgb;   // a part's pixels, top-down red, green, blue
+        std::vector<uint8_t> bgr;   // a part's pixels as sent: top-down blue, green, red
         uint8_t red, green, blue;   // a fill's colour
     };
     std::vector<Held> held;
@@ -371,10 +371,9 @@ HeadlessPresents& presentsTo(HWND window) {
 // True when what is sent now must wait behind what is held.
 bool holding() { return !state.held.empty() || state.heldUntil > state.clock; }
 
-// Top-down red, green, blue rows of width pixels from rows of stored
-// blue-green-red bytes rowStep apart into the window's picture.
-void copyRows(PlatformWindow* window, const RECT& place, const uint8_t* first, ptrdiff_t rowStep,
-              bool stored) {
+// Rows of blue-green-red bytes rowStep apart into the window's picture at
+// place, as top-down red, green, blue.
+void copyRows(PlatformWindow* window, const RECT& place, const uint8_t* first, ptrdiff_t rowStep) {
     std::vector<uint8_t>& shown = shownOf(window);
     const int width = int(place.right - place.left);
     for (LONG j = 0; j < place.bottom - place.top; ++j) {
@@ -383,8 +382,7 @@ void copyRows(PlatformWindow* window, const RECT& place, const uint8_t* first, p
             shown.data() + (size_t(place.top + j) * size_t(window->width) + size_t(place.left)) * 3u;
         std::memcpy(target, source, size_t(width) * 3u);
         // Only the outer two bytes of each pixel change places.
-        if (stored)
-            for (int i = 0; i < width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
+        for (int i = 0; i < width; ++i) std::swap(target[3 * i], target[3 * i + 2]);
     }
 }
 
@@ -396,17 +394,15 @@ void present(PlatformWindow* window, const DibCopy& copy) {
     ++counts.parts;
     counts.pixels += int64_t(copy.width) * int64_t(copy.height);
     if (!holding()) {
-        copyRows(window, place, copy.first, copy.rowStep, true);
+        copyRows(window, place, copy.first, copy.rowStep);
         return;
     }
     // Held: the pixels as they are now, as a display keeps what it was sent.
     HeadlessState::Held held = {window->handle, state.heldUntil, HeadlessState::Held::part, place, {}, 0, 0, 0};
-    held.rgb.resize(size_t(copy.width) * size_t(copy.height) * 3u);
-    for (int j = 0; j < copy.height; ++j) {
-        uint8_t* row = held.rgb.data() + size_t(j) * size_t(copy.width) * 3u;
-        std::memcpy(row, copy.first + copy.rowStep * j, size_t(copy.width) * 3u);
-        for (int i = 0; i < copy.width; ++i) std::swap(row[3 * i], row[3 * i + 2]);
-    }
+    held.bgr.resize(size_t(copy.width) * size_t(copy.height) * 3u);
+    for (int j = 0; j < copy.height; ++j)
+        std::memcpy(held.bgr.data() + size_t(j) * size_t(copy.width) * 3u, copy.first + copy.rowStep * j,
+                    size_t(copy.width) * 3u);
     state.held.push_back(std::move(held));
 }
 
@@ -440,7 +436,7 @@ void showHeld() {
             held.rect.bottom > window->height)
             continue;
         if (held.kind == HeadlessState::Held::part)
-            copyRows(window, held.rect, held.rgb.data(), ptrdiff_t(held.rect.right - held.rect.left) * 3, false);
+            copyRows(window, held.rect, held.bgr.data(), ptrdiff_t(held.rect.right - held.rect.left) * 3);
         else if (held.kind == HeadlessState::Held::filled)
             fillNow(window, held.rect, held.red, held.green, held.blue);
         else
