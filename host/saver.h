@@ -69,10 +69,12 @@ uint32_t displayRefreshRate();
 // later than that gets a shorter one: Windows serves a timer at its first
 // clock interrupt after it is due, and the interrupt comes every 15.6 ms
 // unless some program asks for more, so a 17 ms timer comes every 31 ms and
-// only every other refresh would show a picture. Wine's timers, and ours
-// elsewhere, come on time, and a shorter timer there would only wake the
-// process more often for nothing (under Wine every timer message costs three
-// requests to the Wine server). So the clock watches the timer: of each
+// only every other refresh would show a picture; a sleep of 17 ms likewise
+// ends on the interrupt after it (where the message loop keeps the clock,
+// its sleeps stand for the timer: see timeToNextRefresh). Wine's timers and
+// sleeps, and our timers elsewhere, come on time, and a shorter one there
+// would only wake the process more often for nothing. So the clock watches
+// the timer: of each
 // timerWatchMessages messages, when at least three quarters came more than
 // a quarter of a refresh period late, the timer asks for a millisecond less,
 // down to shortestTimerInterval. At 60 Hz on such a system it settles at
@@ -114,6 +116,11 @@ UINT_PTR setTickTimer(HWND window, TickClock& clock);
 // it comes too late (see timerWatchMessages), otherwise 0.
 UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& clock,
                  const std::function<void()>& afterTick = nullptr);
+// Where the message loop keeps the clock: the milliseconds from now to the
+// start of the next refresh period, where the next presentation is due; no
+// more than the clock's timerInterval, which shrinks where sleeps come late
+// as a timer's messages do; at least 1.
+DWORD timeToNextRefresh(const TickClock& clock);
 // WM_PAINT of the saver's windows: the update area painted from the engine's
 // current frame (black before the first maze), with nothing erased before.
 void paintFromFrame(HWND window, const MazeEngine& engine);
@@ -138,7 +145,8 @@ LRESULT CALLBACK monitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 // 1 when a test asked for the named fault in the environment variable
 // MAZESAVER_FAULTS (names separated by commas or blanks), otherwise 0.
 // "image": the saver window's two images are not created, as when their
-// memory cannot be had; "timer": the saver's timer is not set.
+// memory cannot be had; "timer": the saver's timer is not set (nor do its
+// ticks come from the message loop where that keeps the clock).
 int saverFault(const char* name);
 
 // The texts of the saver's message boxes, code page 932 bytes: the password

@@ -57,6 +57,14 @@ void SaverSession::start(int32_t width, int32_t height, MazeView view, uint32_t 
 
 void SaverSession::startClock() { startTickClock(tickClock, saverWindow); }
 
+void SaverSession::startTicking(HWND window) {
+    if (loopKeepsTheClock) {
+        ticksFromLoop = true;
+        return;
+    }
+    timerId = uint32_t(setTickTimer(window, tickClock));
+}
+
 void SaverSession::tick(HWND window) {
     const UINT interval = runDueTicks(window, saverEngine, tickClock, [this] { seeding.aheadAfterTick(); });
     // The same timer, set again, asks for less.
@@ -89,7 +97,17 @@ bool SaverSession::input(SaverInput kind, int32_t x, int32_t y) {
 
 bool SaverSession::closeRequested() {
     if (saverMode == modePreview) return true;
-    if (checkPasswordBeforeClose(saverWindow) == 0) return true;
+    // The password dialog runs a message loop of its own, which knows
+    // nothing of this loop's clock: a timer keeps the maze moving behind it.
+    const bool dialogTimer = ticksFromLoop && timerId == 0 &&
+                             SetTimer(saverWindow, saverTimerId, tickClock.timerInterval, NULL) != 0;
+    if (dialogTimer) timerId = saverTimerId;
+    const int keepOpen = checkPasswordBeforeClose(saverWindow);
+    if (dialogTimer) {
+        KillTimer(saverWindow, saverTimerId);
+        timerId = 0;
+    }
+    if (keepOpen == 0) return true;
     SetCursorPos(savedCursorPos.x, savedCursorPos.y);
     mouseMoveCount = 0;
     return false;
@@ -121,10 +139,39 @@ int SaverSession::runSaver(HINSTANCE instance, const char* commandLine) {
     default:
         return 0;
     }
-    MSG message;
-    while (GetMessageA(&message, NULL, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    int exitCode = 0;
+    while (loopTurn(&exitCode)) {
     }
-    return int(message.wParam);
+    return exitCode;
+}
+
+bool SaverSession::loopTurn(int* exitCode) {
+    MSG message;
+#ifdef _WIN32
+    if (ticksFromLoop) {
+        // An empty queue also sends what the last presentation drew (under
+        // Wine the window's picture goes out when the thread finds its queue
+        // empty).
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                *exitCode = int(message.wParam);
+                return false;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        // The window may have gone meanwhile; its quit message comes next.
+        if (!ticksFromLoop) return true;
+        Sleep(timeToNextRefresh(tickClock));
+        tick(saverWindow);
+        return true;
+    }
+#endif
+    if (!GetMessageA(&message, NULL, 0, 0)) {
+        *exitCode = int(message.wParam);
+        return false;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
 }

@@ -6,6 +6,8 @@
 //   start(size, view, seed)  the first maze, seeded at once on a worker thread
 //   tick(window)             the ticks due by the clock, what they changed
 //                            presented at most once per display refresh
+//                            (from the window's timer, or where the message
+//                            loop keeps the clock, from the loop)
 //   resize(size)             a new maze at the new size, the generator running on
 //   input(kind, where)       true when this input closes the saver
 //   stop()                   threads stopped and waited for, images given back
@@ -75,10 +77,15 @@ public:
     // left) awaiting its first maze, which a worker thread seeds. The images
     // are not made when the "image" fault is asked for.
     void start(int32_t width, int32_t height, MazeView view, uint32_t seed);
-    // Starts the session's clock at 0 ticks (host/ticks.cpp); setTickTimer
-    // then sets the window's timer.
+    // Starts the session's clock at 0 ticks (host/ticks.cpp); startTicking
+    // then has it run.
     void startClock();
-    // For each timer message of the session's window: the engine runs the
+    // The saver window's ticks from now on: from the message loop where it
+    // keeps the clock (loopKeepsTheClock), otherwise from the window's timer
+    // (timerId 0 when none could be set: nothing moves).
+    void startTicking(HWND window);
+    // For each timer message of the session's window, or each turn of the
+    // loop where that keeps the clock (loopTurn): the engine runs the
     // ticks that fell due by the clock (once a maze is complete, the next one
     // is seeded meanwhile), then presents what they changed to the window,
     // unless it presented in this refresh period already.
@@ -102,6 +109,12 @@ public:
     // The program: the single-instance rule, the command line and the modes,
     // then the message loop. Returns the exit code (WinMain's).
     int runSaver(HINSTANCE instance, const char* commandLine);
+    // One turn of the message loop. Where the loop ticks the saver window:
+    // every message waiting is dispatched, then the loop sleeps until the
+    // next display refresh and runs the ticks due by then; input waits for
+    // at most that refresh. Otherwise one message is waited for and
+    // dispatched. False once WM_QUIT came, with its exit code.
+    bool loopTurn(int* exitCode);
 
     // The saver window, in preview inside parentWindow, otherwise full screen
     // with black windows on the other monitors. 0 on success, 1 when the
@@ -128,6 +141,9 @@ public:
     int16_t windowWidth = 0;  // the window's size, taken before it exists
     int16_t windowHeight = 0;
     uint32_t timerId = 0;
+    // The message loop runs the saver window's ticks (startTicking); then the
+    // window has a timer only while a dialog runs a loop of its own.
+    bool ticksFromLoop = false;
     POINT savedCursorPos = {0, 0};
     // Whether savedCursorPos holds the pointer's place. A Wayland compositor
     // tells a client where the pointer is only once it is over one of the

@@ -96,6 +96,13 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
     return watchTimer(tickClock, gap);
 }
 
+DWORD timeToNextRefresh(const TickClock& clock) {
+    const uint64_t elapsed = clock.elapsed + DWORD(GetTickCount() - clock.lastTime);
+    const uint32_t rate = clock.refreshRate;
+    const uint64_t nextStart = ((elapsed * rate / 1000u + 1u) * 1000u + rate - 1u) / rate;
+    return DWORD(std::max<uint64_t>(std::min<uint64_t>(nextStart - elapsed, clock.timerInterval), 1u));
+}
+
 void paintFromFrame(HWND window, const MazeEngine& engine) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);

@@ -21,9 +21,19 @@ inline void sendDrawnSoFar() { GetQueueStatus(0); }
 inline UINT GetPresentationsAhead(HWND) { return 1; }
 inline BOOL SetPresentationTime(HDC, DWORD) { return TRUE; }
 inline BOOL SetTimerPacedByDisplay(HWND, UINT_PTR) { return FALSE; }
+// The message loop keeps the saver's clock itself (SaverSession::loopTurn):
+// it sleeps to the next refresh, runs the ticks due and presents, then takes
+// what the queue holds. A window timer would cost more for the same pictures:
+// under Wine each timer message is three or four requests to the Wine
+// server (the timer, the wait, the message), while a sleep is none and the
+// look at the queue one.
+const bool loopKeepsTheClock = true;
 #else
 #include "platform/windows.h"
 #include "platform/pacing.h"
 // Our backends send each presented area on its own: nothing gathers.
 inline void sendDrawnSoFar() {}
+// Our timers cost a wake-up and nothing more, and they come when the display
+// is ready (platform/pacing.h): the saver window's timer keeps the clock.
+const bool loopKeepsTheClock = false;
 #endif

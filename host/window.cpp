@@ -238,9 +238,10 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         session.start(session.windowWidth, session.windowHeight,
                       preview ? MazeView::preview : MazeView::fullScreen, session.saverSeed());
         // A test may ask for the timer to fail, as when the system has none
-        // left: nothing animates, and input still closes the saver.
+        // left: nothing ticks (from a timer or the loop), nothing animates,
+        // and input still closes the saver.
         session.startClock();
-        session.timerId = saverFault("timer") ? 0u : uint32_t(setTickTimer(window, session.tickClock));
+        if (!saverFault("timer")) session.startTicking(window);
         if (!preview) {
             session.savedCursorKnown = GetCursorPos(&session.savedCursorPos) != FALSE;
             ShowCursor(FALSE);
@@ -250,6 +251,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
         session.destroyMonitorWindows();
         KillTimer(window, saverTimerId);
+        session.ticksFromLoop = false;
         ShowCursor(TRUE);
         session.stop();
         PostQuitMessage(0);

@@ -132,4 +132,44 @@ TEST_F(PasswordTest, ReentrantCloseWhileDialogIsOpenIsRefused) {
     EXPECT_FALSE(IsWindow(window));  // the outer check accepted
 }
 
+// The password dialog runs a message loop of its own, not the saver's, which
+// keeps the clock: the maze still moves behind the dialog, and once the
+// dialog is gone the saver window has no timer again.
+uint64_t ticksBeforeDialog, ticksAfterDialogLoop;
+bool timerDuringDialog;
+
+void dialogLoopFor300Ms() {
+    SaverSession& session = *runningSession();
+    ticksBeforeDialog = session.tickClock.ticksRun;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 300;) {
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+    }
+    ticksAfterDialogLoop = session.tickClock.ticksRun;
+    timerDuringDialog = session.timerId != 0;
+}
+
+TEST_F(PasswordTest, MazeMovesBehindTheDialog) {
+    setPasswordValue(REG_DWORD, {1, 0, 0, 0});
+    useComponents(Components::withExport);
+    setComponentAnswer(0);
+    HWND window = startFullScreen();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(session.ticksFromLoop);
+    passwordDialog.during = dialogLoopFor300Ms;
+    ticksBeforeDialog = ticksAfterDialogLoop = 0;
+    timerDuringDialog = false;
+
+    EXPECT_EQ(0, SendMessageA(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(1, passwordDialog.calls);
+    EXPECT_TRUE(IsWindow(window));  // refused: the saver stays
+    EXPECT_TRUE(timerDuringDialog);
+    // 60 ticks in 300 ms; a dialog loop with nothing to tick the saver runs
+    // none.
+    EXPECT_GE(ticksAfterDialogLoop, ticksBeforeDialog + 20);
+    EXPECT_EQ(0u, session.timerId);
+    EXPECT_FALSE(KillTimer(window, saverTimerId));
+}
+
 }  // namespace

@@ -163,12 +163,11 @@ TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
     session.parentWindow = parent;
     ASSERT_EQ(0, session.createSaverWindow(test.preview ? 1 : 0));
     HWND window = session.saverWindow;
-    // The test ticks the saver itself from here on: the timer the session
-    // set is the one its identifier names (as the window's end kills it).
-    // With no timer id the session sets none again either.
-    ASSERT_TRUE(KillTimer(window, saverTimerId));
-    ASSERT_EQ(session.timerId, saverTimerId);
-    session.timerId = 0;
+    // The test ticks the saver itself: the message loop would, and the
+    // window has no timer besides it.
+    ASSERT_TRUE(session.ticksFromLoop);
+    ASSERT_EQ(0u, session.timerId);
+    EXPECT_FALSE(KillTimer(window, saverTimerId));
     for (int wait = 0; wait < 2000 && session.saverEngine.phase() == MazePhase::awaitingMaze; ++wait) {
         Sleep(5);
         saverWindowProc(window, WM_TIMER, 0, 0);
@@ -212,11 +211,12 @@ TEST_P(CoveredSaver, ShowsTheWholeFrameAgainOnceUncovered) {
     UnregisterClassA(saverClassName, session.moduleInstance);
 }
 
-// Under Wine's own timer and message loop: about one presentation per
-// display refresh (never two in one), and the timer keeps asking for the
-// refresh period, as Wine's timers come on time (a shorter one would wake the
-// process more often for nothing).
-TEST(SaverPace, OnePresentationPerRefreshOnWinesTimer) {
+// The session's own message loop under Wine: about one presentation per
+// display refresh (never two in one), the process waking about once a
+// refresh and no more, and the sleeps keep asking for the refresh period, as
+// Wine's come on time (a shorter one would wake the process more often for
+// nothing).
+TEST(SaverPace, OnePresentationPerRefreshFromTheLoop) {
     SaverSession session;
     session.moduleInstance = GetModuleHandleA(NULL);
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10,
@@ -228,31 +228,31 @@ TEST(SaverPace, OnePresentationPerRefreshOnWinesTimer) {
     const UINT interval = session.tickClock.timerInterval;
     const uint32_t rate = session.tickClock.refreshRate;
     ASSERT_EQ((1000u + rate - 1) / rate, interval);
-    MSG message;
+    ASSERT_TRUE(session.ticksFromLoop);
+    int exitCode = 0;
     for (DWORD start = GetTickCount();
-         session.saverEngine.phase() == MazePhase::awaitingMaze && GetTickCount() - start < 20000;) {
-        ASSERT_TRUE(GetMessageA(&message, NULL, 0, 0));
-        DispatchMessageA(&message);
-    }
+         session.saverEngine.phase() == MazePhase::awaitingMaze && GetTickCount() - start < 20000;)
+        ASSERT_TRUE(session.loopTurn(&exitCode));
     ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
     // Three seconds of the saver's own loop, a presentation counted when
-    // a timer message showed something in a refresh period of its own.
-    int presentations = 0, timerMessages = 0;
+    // a turn showed something in a refresh period of its own.
+    int presentations = 0, turns = 0;
     const DWORD start = GetTickCount();
     const uint64_t elapsedAtStart = session.tickClock.elapsed;
     while (GetTickCount() - start < 3000) {
-        ASSERT_TRUE(GetMessageA(&message, NULL, 0, 0));
         const uint64_t before = session.tickClock.presentedIn;
-        DispatchMessageA(&message);
-        if (message.message != WM_TIMER || message.hwnd != session.saverWindow) continue;
-        ++timerMessages;
+        ASSERT_TRUE(session.loopTurn(&exitCode));
+        ++turns;
         if (session.tickClock.presentedIn != before) ++presentations;
     }
     const uint64_t periods = (session.tickClock.elapsed - elapsedAtStart) * rate / 1000u;
     EXPECT_LE(uint64_t(presentations), periods + 1);
-    // A busy machine delays some timer messages; a timer coming every other
-    // refresh would give half.
-    EXPECT_GE(uint64_t(presentations), periods * 3 / 4) << timerMessages << " timer messages";
+    // A busy machine delays some wake-ups; sleeping to every other refresh
+    // would give half.
+    EXPECT_GE(uint64_t(presentations), periods * 3 / 4) << turns << " turns";
+    // One turn a refresh, give or take one woken a little early: a loop that
+    // did not sleep would turn thousands of times.
+    EXPECT_LE(uint64_t(turns), periods + periods / 8 + 2);
     EXPECT_EQ(interval, session.tickClock.timerInterval);
 
     DestroyWindow(parent);
