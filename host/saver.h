@@ -86,7 +86,7 @@ const UINT shortestTimerInterval = 10;
 // One window's clock: how many ticks its engine has run against the time
 // gone, when it last presented, and how its timer keeps time.
 struct TickClock {
-    DWORD lastTime;        // GetTickCount at the last look
+    DWORD lastTime;        // saverClockMilliseconds at the last look
     uint64_t elapsed;      // milliseconds since the clock started
     uint64_t ticksRun;     // ticks run since then (or counted as run)
     uint64_t presentedIn;  // the refresh period of the last presentation

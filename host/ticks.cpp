@@ -17,7 +17,7 @@ uint32_t displayRefreshRate() {
 
 void startTickClock(TickClock& tickClock, HWND window) {
     tickClock = TickClock();
-    tickClock.lastTime = GetTickCount();
+    tickClock.lastTime = saverClockMilliseconds();
     tickClock.refreshRate = displayRefreshRate();
     const uint32_t rate = tickClock.refreshRate;
     // As many refreshes as the display holds, reaching no further than
@@ -53,7 +53,7 @@ UINT watchTimer(TickClock& clock, DWORD gap) {
 
 UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
                  const std::function<void()>& afterTick) {
-    const DWORD now = GetTickCount();
+    const DWORD now = saverClockMilliseconds();
     // Differences of the 32-bit clock stay right when it wraps.
     const DWORD gap = DWORD(now - tickClock.lastTime);
     tickClock.elapsed += gap;
@@ -97,7 +97,7 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
 }
 
 DWORD timeToNextRefresh(const TickClock& clock) {
-    const uint64_t elapsed = clock.elapsed + DWORD(GetTickCount() - clock.lastTime);
+    const uint64_t elapsed = clock.elapsed + DWORD(saverClockMilliseconds() - clock.lastTime);
     const uint32_t rate = clock.refreshRate;
     const uint64_t nextStart = ((elapsed * rate / 1000u + 1u) * 1000u + rate - 1u) / rate;
     return DWORD(std::max<uint64_t>(std::min<uint64_t>(nextStart - elapsed, clock.timerInterval), 1u));

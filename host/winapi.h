@@ -28,6 +28,23 @@ inline BOOL SetTimerPacedByDisplay(HWND, UINT_PTR) { return FALSE; }
 // server (the timer, the wait, the message), while a sleep is none and the
 // look at the queue one.
 const bool loopKeepsTheClock = true;
+// The saver's clock, in milliseconds that wrap as GetTickCount's do. Not
+// GetTickCount itself: that moves in steps of the clock interrupt (15.6 ms
+// by default), and under Wine only when the Wine server wakes up, which a
+// loop that sleeps without asking it leaves alone for refreshes on end (the
+// loop then slept from a stale time and missed a third of the refreshes).
+// The performance counter is read directly on both.
+inline DWORD saverClockMilliseconds() {
+    LARGE_INTEGER count, frequency;
+    if (!QueryPerformanceCounter(&count) || !QueryPerformanceFrequency(&frequency) ||
+        frequency.QuadPart <= 0)
+        return GetTickCount();
+    // In two parts, so that a counter of billions a second does not overflow
+    // when multiplied.
+    const LONGLONG seconds = count.QuadPart / frequency.QuadPart;
+    const LONGLONG rest = count.QuadPart % frequency.QuadPart;
+    return DWORD(seconds * 1000 + rest * 1000 / frequency.QuadPart);
+}
 #else
 #include "platform/windows.h"
 #include "platform/pacing.h"
@@ -36,4 +53,7 @@ inline void sendDrawnSoFar() {}
 // Our timers cost a wake-up and nothing more, and they come when the display
 // is ready (platform/pacing.h): the saver window's timer keeps the clock.
 const bool loopKeepsTheClock = false;
+// Our GetTickCount reads the monotonic clock (the headless backend's virtual
+// one in tests).
+inline DWORD saverClockMilliseconds() { return GetTickCount(); }
 #endif

@@ -235,21 +235,29 @@ TEST(SaverPace, OnePresentationPerRefreshFromTheLoop) {
         ASSERT_TRUE(session.loopTurn(&exitCode));
     ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
     // Three seconds of the saver's own loop, a presentation counted when
-    // a turn showed something in a refresh period of its own.
+    // a turn showed something in a refresh period of its own. The refresh
+    // periods are counted on a clock of the test's own: a saver whose clock
+    // stood still between its wake-ups (GetTickCount under Wine, when the
+    // Wine server sleeps) would miss refreshes it never saw.
     int presentations = 0, turns = 0;
-    const DWORD start = GetTickCount();
-    const uint64_t elapsedAtStart = session.tickClock.elapsed;
-    while (GetTickCount() - start < 3000) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    uint64_t milliseconds = 0;
+    while (milliseconds < 3000) {
         const uint64_t before = session.tickClock.presentedIn;
         ASSERT_TRUE(session.loopTurn(&exitCode));
         ++turns;
         if (session.tickClock.presentedIn != before) ++presentations;
+        QueryPerformanceCounter(&now);
+        milliseconds = uint64_t(now.QuadPart - start.QuadPart) * 1000u / uint64_t(frequency.QuadPart);
     }
-    const uint64_t periods = (session.tickClock.elapsed - elapsedAtStart) * rate / 1000u;
+    const uint64_t periods = milliseconds * rate / 1000u;
     EXPECT_LE(uint64_t(presentations), periods + 1);
-    // A busy machine delays some wake-ups; sleeping to every other refresh
-    // would give half.
-    EXPECT_GE(uint64_t(presentations), periods * 3 / 4) << turns << " turns";
+    // A busy machine delays some wake-ups past a refresh; sleeping to every
+    // other refresh would give half, and a clock that stands still between
+    // wake-ups about three quarters.
+    EXPECT_GE(uint64_t(presentations), periods * 7 / 8) << turns << " turns";
     // One turn a refresh, give or take one woken a little early: a loop that
     // did not sleep would turn thousands of times.
     EXPECT_LE(uint64_t(turns), periods + periods / 8 + 2);
