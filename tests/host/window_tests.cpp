@@ -371,6 +371,75 @@ TEST_F(WindowTest, AHeldUpLoopRunsAtMostTheLimitOfTicksAtOnce) {
     reference.releaseImages();
 }
 
+// Where the message loop keeps the clock (the Windows build), it sleeps for
+// timeToNextRefresh and then ticks the window. Sleeps that end only at the
+// system's clock interrupts (Windows: every 15.6 ms, here 16) must still give
+// one picture per refresh, never two in one; sleeps that end on time (Wine)
+// one per refresh with no shortening. Modelled here on the headless clock
+// with the window's timer killed: a sleep of n ms ends at the first
+// interrupt at least n ms away.
+struct SleepCase {
+    const char* name;
+    int refreshRate;
+    uint32_t granularity;  // of the system's clock, ms; 0: exact
+    UINT finalInterval;    // the longest sleep the clock asks for at the end
+};
+
+void PrintTo(const SleepCase& c, std::ostream* out) { *out << c.name; }
+
+class SleepingLoopTest : public HostTest, public ::testing::WithParamInterface<SleepCase> {};
+
+TEST_P(SleepingLoopTest, OnePictureEachRefresh) {
+    const SleepCase& test = GetParam();
+    headlessSetRefreshRate(test.refreshRate);
+    session.saverSeed = paceSeed;
+    HWND window = startPreview(reinterpret_cast<HWND>(0x1234), RECT{0, 0, 96, 72});
+    session.saverSeed = clockSeed;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(KillTimer(window, session.timerId));
+    session.timerId = 0;
+    const uint64_t start = headlessTime();
+    // Past the first maze's seeding, on the worker thread.
+    while (session.saverEngine.phase() == MazePhase::awaitingMaze && headlessTime() - start < 20000) {
+        headlessRunFor(1);
+        session.tick(window);
+    }
+    ASSERT_NE(session.saverEngine.phase(), MazePhase::awaitingMaze);
+    const uint64_t from = headlessTime();
+    const int presentsBefore = headlessPresentCount(window);
+    int64_t lastRefresh = -1;
+    int sleeps = 0;
+    while (headlessTime() - from < 10000) {
+        const DWORD wait = timeToNextRefresh(session.tickClock);
+        ASSERT_GE(wait, 1u);
+        ASSERT_LE(wait, session.tickClock.timerInterval);
+        uint64_t end = headlessTime() + wait;
+        if (test.granularity) end = (end + test.granularity - 1) / test.granularity * test.granularity;
+        headlessRunFor(uint32_t(end - headlessTime()));
+        ++sleeps;
+        const int seen = headlessPresentCount(window);
+        session.tick(window);
+        if (headlessPresentCount(window) == seen) continue;
+        const int64_t refresh = int64_t(headlessTime() - start) * test.refreshRate / 1000;
+        ASSERT_GT(refresh, lastRefresh) << "two pictures in one refresh, at " << headlessTime() - start;
+        lastRefresh = refresh;
+    }
+    const int presents = headlessPresentCount(window) - presentsBefore;
+    const int refreshes = 10 * test.refreshRate;
+    // The walker shows something new nearly every refresh, and a sleep that
+    // overshot its refresh would lose that refresh's picture.
+    EXPECT_GE(presents, refreshes * 9 / 10) << sleeps << " sleeps";
+    EXPECT_LE(sleeps, refreshes + refreshes / 10);
+    EXPECT_EQ(test.finalInterval, session.tickClock.timerInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, SleepingLoopTest,
+    ::testing::Values(SleepCase{"hz60_exact", 60, 0, 17}, SleepCase{"hz144_exact", 144, 0, 7},
+                      SleepCase{"hz60_coarse", 60, 16, 17}, SleepCase{"hz50_coarse", 50, 16, 20},
+                      SleepCase{"hz30_coarse", 30, 16, 34}),
+    [](const ::testing::TestParamInfo<SleepCase>& info) { return std::string(info.param.name); });
+
 using hostCases::MoveCase;
 using hostCases::moveCases;
 
