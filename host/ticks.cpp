@@ -38,6 +38,10 @@ UINT_PTR setTickTimer(HWND window, TickClock& tickClock) {
 
 namespace {
 
+// Where refresh period number `period` starts, in whole milliseconds of the
+// clock, rounded up (a presentation at that millisecond is in that period).
+uint64_t periodStart(uint64_t period, uint32_t rate) { return (period * 1000u + rate - 1u) / rate; }
+
 // One more timer message, gap milliseconds after the one before (see
 // timerWatchMessages); the timer's new interval or 0.
 UINT watchTimer(TickClock& clock, DWORD gap) {
@@ -69,7 +73,7 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
     // one: by now), handed over now and shown in its own period.
     for (uint32_t slot = 0; slot < tickClock.ahead; ++slot) {
         const uint64_t slotPeriod = period + slot;
-        const uint64_t at = slot == 0 ? tickClock.elapsed : (slotPeriod * 1000u + rate - 1) / rate;
+        const uint64_t at = slot == 0 ? tickClock.elapsed : periodStart(slotPeriod, rate);
         for (; tickClock.ticksRun < at / tickMilliseconds; ++tickClock.ticksRun) {
             // A tick that shows nothing new (a maze still being seeded)
             // leaves its changes for the next tick that does, as when each
@@ -98,8 +102,7 @@ UINT runDueTicks(HWND window, MazeEngine& engine, TickClock& tickClock,
 
 DWORD timeToNextRefresh(const TickClock& clock) {
     const uint64_t elapsed = clock.elapsed + DWORD(saverClockMilliseconds() - clock.lastTime);
-    const uint32_t rate = clock.refreshRate;
-    const uint64_t nextStart = ((elapsed * rate / 1000u + 1u) * 1000u + rate - 1u) / rate;
+    const uint64_t nextStart = periodStart(elapsed * clock.refreshRate / 1000u + 1u, clock.refreshRate);
     return DWORD(std::max<uint64_t>(std::min<uint64_t>(nextStart - elapsed, clock.timerInterval), 1u));
 }
 

@@ -35,15 +35,18 @@ const bool loopKeepsTheClock = true;
 // loop then slept from a stale time and missed a third of the refreshes).
 // The performance counter is read directly on both.
 inline DWORD saverClockMilliseconds() {
-    LARGE_INTEGER count, frequency;
-    if (!QueryPerformanceCounter(&count) || !QueryPerformanceFrequency(&frequency) ||
-        frequency.QuadPart <= 0)
-        return GetTickCount();
+    // The counter's frequency is fixed at system start.
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER value;
+        return QueryPerformanceFrequency(&value) ? value.QuadPart : 0;
+    }();
+    LARGE_INTEGER count;
+    if (frequency <= 0 || !QueryPerformanceCounter(&count)) return GetTickCount();
     // In two parts, so that a counter of billions a second does not overflow
     // when multiplied.
-    const LONGLONG seconds = count.QuadPart / frequency.QuadPart;
-    const LONGLONG rest = count.QuadPart % frequency.QuadPart;
-    return DWORD(seconds * 1000 + rest * 1000 / frequency.QuadPart);
+    const LONGLONG seconds = count.QuadPart / frequency;
+    const LONGLONG rest = count.QuadPart % frequency;
+    return DWORD(seconds * 1000 + rest * 1000 / frequency);
 }
 #else
 #include "platform/windows.h"
