@@ -11,6 +11,8 @@
 #   A saver whose name ends in .scr runs as "saver.scr /s" under Wine, in
 #   the prefix MAZE_BENCH_WINEPREFIX (default build/wine-prefix-bench,
 #   created on first use), on X11.
+#   bench's maze-display-floor in place of the saver runs as it is (no /s):
+#   the same pictures a second with no maze, on X11.
 #   "wayland": sway headless with pixman rendering and one output of the
 #   size; run as root, sway and the saver run as an unprivileged user.
 set -euo pipefail
@@ -26,9 +28,13 @@ number='^[1-9][0-9]{0,5}$'
 [ -f "$saver" ] || { echo "saver-cpu: no saver at $saver (build first)" >&2; exit 2; }
 case "$system" in x11 | wayland) ;; *) echo "saver-cpu: x11 or wayland, not '$system'" >&2; exit 2 ;; esac
 wine=false
-case "$saver" in *.scr) wine=true ;; esac
-if $wine && [ "$system" = wayland ]; then
-  echo "saver-cpu: the .scr runs under Wine on X11 only" >&2
+arguments=(/s)
+case "$saver" in
+  *.scr) wine=true ;;
+  *maze-display-floor) arguments=() ;;
+esac
+if [ "$system" = wayland ] && { $wine || [ ${#arguments[@]} = 0 ]; }; then
+  echo "saver-cpu: $(basename "$saver") runs on X11 only" >&2
   exit 2
 fi
 
@@ -70,7 +76,7 @@ if [ "$system" = x11 ]; then
   if $wine; then
     wine "Z:$(realpath "$saver")" /s </dev/null >/dev/null 2>&1 &
   else
-    MAZESAVER_REGISTRY=$work/store "$saver" /s &
+    MAZESAVER_REGISTRY=$work/store "$saver" "${arguments[@]}" &
   fi
   saver_pid=$!
 else
