@@ -82,6 +82,10 @@ struct FrameImage {
     XShmSegmentInfo shm;
     bool usesShm;
     Visual* visual;
+    int depth;
+    // The pixels of a part that goes out through XPutImage, converted there
+    // row after row rather than into the screen-sized image (see x11Present).
+    std::vector<char> copiedPart;
     // Bits of a pixel that are neither red, green nor blue but within the
     // depth: the alpha of a 32-bit visual, set so that the picture is opaque.
     unsigned long alphaBits;
@@ -130,6 +134,7 @@ void destroyFrameImage(FrameImage* frame) {
 FrameImage* makeFrameImage(int width, int height, Visual* visual, int depth) {
     FrameImage* frame = new FrameImage();
     frame->visual = visual;
+    frame->depth = depth;
     frame->alphaBits = alphaBitsOf(visual, depth);
     if (x11.shmAvailable) {
         frame->image = XShmCreateImage(x11.display, visual, unsigned(depth), ZPixmap, nullptr,
@@ -898,21 +903,38 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
         native->image = frame;
     }
     Visual* visual = frame->visual;
+    const int64_t pixels = int64_t(copy.width) * copy.height;
+    const bool shared = frame->usesShm && pixels > copiedPutPixels;
+    // A part small enough to be copied into the request is converted into
+    // an image of its own size: its rows lie one after the other, where in
+    // the screen-sized image each row is a page of memory apart (a
+    // translation miss per row, on both sides of the conversion and again
+    // in Xlib's copy), and it never has to wait for the server to finish
+    // reading a shared part that overlaps it.
     XImage* image = frame->image;
-    const bool shared = frame->usesShm && int64_t(copy.width) * copy.height > copiedPutPixels;
-    if (frame->usesShm)
+    int left = copy.destX, top = copy.destY;
+    if (pixels <= copiedPutPixels) {
+        image = XCreateImage(x11.display, visual, unsigned(frame->depth), ZPixmap, 0, nullptr,
+                             unsigned(copy.width), unsigned(copy.height), 32, 0);
+        if (!image) return;
+        const size_t bytes = size_t(image->bytes_per_line) * size_t(copy.height);
+        if (frame->copiedPart.size() < bytes) frame->copiedPart.resize(bytes);
+        image->data = frame->copiedPart.data();
+        left = top = 0;
+    } else if (shared) {
         waitUntilRead(frame, copy.destX, copy.destY, copy.destX + copy.width, copy.destY + copy.height);
-    bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+    }
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                   image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                   image->blue_mask == 0xFF &&
                   (frame->alphaBits == 0 || frame->alphaBits == 0xFF000000ul);
     const uint8_t alpha = frame->alphaBits ? 0xFF : 0;
     for (int j = 0; j < copy.height; ++j) {
         const uint8_t* source = copy.first + copy.rowStep * j;
-        int y = copy.destY + j;
+        const int y = top + j;
         if (direct) {
             uint8_t* target = reinterpret_cast<uint8_t*>(image->data) +
-                              size_t(y) * size_t(image->bytes_per_line) + size_t(copy.destX) * 4u;
+                              size_t(y) * size_t(image->bytes_per_line) + size_t(left) * 4u;
             for (int i = 0; i < copy.width; ++i) {
                 target[4 * i] = source[3 * i];
                 target[4 * i + 1] = source[3 * i + 1];
@@ -921,7 +943,7 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
             }
         } else {
             for (int i = 0; i < copy.width; ++i)
-                XPutPixel(image, copy.destX + i, y,
+                XPutPixel(image, left + i, y,
                           pixelFor(visual, source[3 * i + 2], source[3 * i + 1], source[3 * i]) |
                               frame->alphaBits);
         }
@@ -948,8 +970,12 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
         XShmPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
                      copy.destY, unsigned(copy.width), unsigned(copy.height), True);
     } else {
-        XPutImage(x11.display, xid(window), gc, image, copy.destX, copy.destY, copy.destX,
-                  copy.destY, unsigned(copy.width), unsigned(copy.height));
+        XPutImage(x11.display, xid(window), gc, image, left, top, copy.destX, copy.destY,
+                  unsigned(copy.width), unsigned(copy.height));
+        if (image != frame->image) {
+            image->data = nullptr;  // the frame's buffer, kept for the next part
+            XDestroyImage(image);
+        }
     }
 }
 
