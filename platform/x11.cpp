@@ -925,9 +925,9 @@ void x11Present(PlatformWindow* window, const DibCopy& copy) {
         waitUntilRead(frame, copy.destX, copy.destY, copy.destX + copy.width, copy.destY + copy.height);
     }
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                  image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                  image->blue_mask == 0xFF &&
-                  (frame->alphaBits == 0 || frame->alphaBits == 0xFF000000ul);
+                        image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                        image->blue_mask == 0xFF &&
+                        (frame->alphaBits == 0 || frame->alphaBits == 0xFF000000ul);
     const uint8_t alpha = frame->alphaBits ? 0xFF : 0;
     for (int j = 0; j < copy.height; ++j) {
         const uint8_t* source = copy.first + copy.rowStep * j;
